@@ -1,0 +1,98 @@
+// Where the converted body goes: straight to the printer stream when it is
+// written once, into memory when it is repeated for several copies, or
+// nowhere when there are no copies. The converter writes into room that
+// reserve() hands out, so no byte is copied twice on its way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace kanaprint {
+
+// Allocates `size` bytes; on failure writes "memory allocation error" to
+// `err` and returns nullptr.
+void* alloc_or_report(std::size_t size, std::FILE* err);
+
+// A growable byte buffer that reports a failed allocation once.
+class ByteBuffer {
+ public:
+  explicit ByteBuffer(std::FILE* err) : err_(err) {}
+  ~ByteBuffer();
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  bool append(std::span<const std::uint8_t> bytes);  // false: memory ran out
+  std::uint8_t* data() { return data_; }
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::FILE* err_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+class BodyWriter {
+ public:
+  enum class Mode : std::uint8_t { Stream, Hold, Discard };
+
+  // Stream writes to `out`; Hold keeps the body in memory; Discard drops it.
+  // `err` receives the allocation report.
+  BodyWriter(Mode mode, std::FILE* out, std::FILE* err);
+  ~BodyWriter();
+  BodyWriter(const BodyWriter&) = delete;
+  BodyWriter& operator=(const BodyWriter&) = delete;
+
+  // Largest room one reserve() hands out.
+  static constexpr std::size_t kMaxReserve = 64 * 1024;
+
+  // Room for at least n bytes (n at most kMaxReserve), or nullptr when the
+  // memory to hold them could not be had (already reported).
+  std::uint8_t* reserve(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - next_) >= n) return next_;
+    return make_room(n);
+  }
+  // The bytes up to `end` in the room last reserved are written.
+  void commit(std::uint8_t* end) { next_ = end; }
+
+  bool append(std::span<const std::uint8_t> bytes);  // false: memory ran out
+
+  // A line is complete; if memory runs out later, the body ends here.
+  void line_done();
+  // Drops what was written after the last complete line.
+  void back_to_line();
+
+  // Hold: allocates the first block. False when that failed (reported).
+  bool start();
+  // Stream: writes what is still staged.
+  void flush();
+  // Hold: writes the whole body to `out` once.
+  void write_held(std::FILE* out);
+  // The error number of the first failed write to the stream; 0: none.
+  int write_error() const { return write_error_; }
+
+ private:
+  struct Block;
+  std::uint8_t* make_room(std::size_t n);
+
+  Mode mode_;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::uint8_t* next_ = nullptr;  // where the next byte goes
+  std::uint8_t* limit_ = nullptr;
+  Block* first_ = nullptr;        // Hold: the body's blocks in order
+  Block* last_ = nullptr;
+  Block* mark_block_ = nullptr;   // where the last complete line ended
+  std::uint8_t* mark_ = nullptr;
+  int write_error_ = 0;
+  static constexpr std::size_t kStagingSize = 2 * kMaxReserve;
+  std::uint8_t staging_[kStagingSize];  // Stream and Discard
+};
+
+// Writes `bytes` to `out`; the first failure's error number is kept in `error`.
+void write_bytes(std::FILE* out, std::span<const std::uint8_t> bytes, int& error);
+
+}  // namespace kanaprint

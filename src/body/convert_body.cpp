@@ -1,0 +1,158 @@
+// The body converter. Each line is classified by its first bytes (hex and
+// raw lines in filter mode 1), then streamed through the JIS conversion and
+// the escape scan, so a line of any length needs no more than fixed buffers.
+#include "body/convert_body.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "body/hex_line.h"
+
+namespace kanaprint {
+namespace {
+
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kNewLine[] = {kLineFeed};
+
+}  // namespace
+
+BodyConverter::BodyConverter(int kanji_code, int filter_mode, std::FILE* err)
+    : kanji_code_(kanji_code),
+      escape_lines_(filter_mode == 1),
+      jis_(kanji_code),
+      scan_(kanji_code == kJis),
+      hex_(err) {}
+
+bool BodyConverter::feed(std::span<const std::uint8_t> input, BodyWriter& out) {
+  while (!input.empty()) {
+    const void* lf = std::memchr(input.data(), kLineFeed, input.size());
+    const std::size_t n =
+        lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - input.data()) + 1
+           : input.size();
+    if (!feed_line(input.first(n), out)) return false;
+    if (lf && !end_line(out, true)) return false;
+    input = input.subspan(n);
+  }
+  return true;
+}
+
+bool BodyConverter::finish(BodyWriter& out) {
+  if (line_ == Line::Start) return true;
+  return end_line(out, false);
+}
+
+// Takes the next part of the current line, its line feed included when the
+// part ends the line.
+bool BodyConverter::feed_line(std::span<const std::uint8_t> part, BodyWriter& out) {
+  if (line_ == Line::Start) {
+    line_ = Line::Text;
+    if (escape_lines_ && part[0] == '\\') {
+      line_ = Line::Raw;
+      part = part.subspan(1);
+    } else if (escape_lines_ && part[0] == '.') {
+      line_ = Line::Dot;
+      part = part.subspan(1);
+    }
+  }
+  if (line_ == Line::Dot) {
+    if (part.empty()) return true;  // the second byte decides
+    static constexpr std::uint8_t kDot[] = {'.'};
+    if (part[0] == 'h' || part[0] == 'H') {
+      line_ = Line::Hex;
+      if (!hex_.append(kDot)) return false;
+    } else {
+      line_ = Line::Text;
+      if (!put_text(kDot, out)) return false;
+    }
+  }
+  switch (line_) {
+    case Line::Hex: return hex_.append(part);
+    case Line::Raw: return put_raw(part, out);
+    default: return put_text(part, out);
+  }
+}
+
+// Ends the current line. A line cut off by the end of the input is finished
+// as if its line feed had come, without writing that line feed.
+bool BodyConverter::end_line(BodyWriter& out, bool has_line_feed) {
+  bool ok = true;
+  switch (line_) {
+    case Line::Start: break;
+    case Line::Raw: break;  // its bytes were written as they came
+    case Line::Hex:
+      ok = (has_line_feed || hex_.append(kNewLine)) &&
+           out.append({hex_.data(), hex_line_to_bytes(hex_.data(), hex_.bytes())});
+      hex_.clear();
+      break;
+    case Line::Dot:  // a lone "." ends the input: it is text
+      static constexpr std::uint8_t kDot[] = {'.'};
+      ok = put_text(kDot, out);
+      [[fallthrough]];
+    case Line::Text:
+      if (ok && !has_line_feed) ok = end_text(out);
+      break;
+  }
+  line_ = Line::Start;
+  if (ok) out.line_done();
+  return ok;
+}
+
+// The line feed that would end the text is converted, and left out: it is
+// always the last byte of the converted line.
+bool BodyConverter::end_text(BodyWriter& out) {
+  std::uint8_t converted[JisConverter::bound(1)];
+  std::size_t n = jis_.convert(kNewLine, converted);
+  if (n != 0 && converted[n - 1] == kLineFeed) --n;
+  std::uint8_t* dst = out.reserve(EscapeScan::bound(n));
+  if (dst == nullptr) return false;
+  const std::size_t written = scan_.scan({converted, n}, dst);
+  out.commit(dst + written + scan_.end_line(dst + written));
+  return true;
+}
+
+bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out) {
+  while (!text.empty()) {
+    std::span<const std::uint8_t> chunk = text.first(text.size() < kChunk ? text.size() : kChunk);
+    text = text.subspan(chunk.size());
+    if (kanji_code_ != kJis) {  // JIS text is scanned as it is
+      chunk = {jis_text_, jis_.convert(chunk, jis_text_)};
+      if (chunk.empty()) continue;
+    }
+    std::uint8_t* dst = out.reserve(EscapeScan::bound(chunk.size()));
+    if (dst == nullptr) return false;
+    out.commit(dst + scan_.scan(chunk, dst));
+  }
+  return true;
+}
+
+bool BodyConverter::put_raw(std::span<const std::uint8_t> bytes, BodyWriter& out) {
+  return out.append(bytes);
+}
+
+BodyResult convert_body(std::FILE* in, const JobSettings& settings, BodyWriter& out,
+                        std::FILE* err, std::uint64_t max_bytes) {
+  static std::uint8_t block[64 * 1024];
+  BodyConverter converter(settings.kanji_code, settings.filter_mode, err);
+  BodyResult result;
+  while (max_bytes != 0) {
+    const std::size_t want = max_bytes < sizeof block ? static_cast<std::size_t>(max_bytes)
+                                                       : sizeof block;
+    const std::size_t got = std::fread(block, 1, want, in);
+    max_bytes -= got;
+    if (got != 0 && !converter.feed({block, got}, out)) {
+      result.out_of_memory = true;
+      out.back_to_line();
+      return result;
+    }
+    if (got == want) continue;
+    if (std::ferror(in)) result.read_error = errno != 0 ? errno : EIO;
+    break;
+  }
+  if (!converter.finish(out)) {
+    result.out_of_memory = true;
+    out.back_to_line();
+  }
+  return result;
+}
+
+}  // namespace kanaprint

@@ -1,0 +1,67 @@
+// The body of a print job: the input read line by line, each line brought to
+// JIS form and its designations turned into kanji-mode commands; with filter
+// mode 1, hex lines and raw lines carry printer bytes as they are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <span>
+
+#include "body/body_writer.h"
+#include "body/escape_scan.h"
+#include "body/to_jis.h"
+#include "driver/settings.h"
+
+namespace kanaprint {
+
+// Converts input that arrives in pieces of any size; the bytes written are
+// the same however the input is cut.
+class BodyConverter {
+ public:
+  BodyConverter(int kanji_code, int filter_mode, std::FILE* err);
+
+  // Converts the next input bytes. False when memory ran out (reported);
+  // the body then holds the lines completed before, and nothing more may
+  // be fed.
+  bool feed(std::span<const std::uint8_t> input, BodyWriter& out);
+
+  // Ends the input. A last line without a line feed is converted as if one
+  // ended it, and that line feed is left out.
+  bool finish(BodyWriter& out);
+
+ private:
+  enum class Line : std::uint8_t { Start, Dot, Text, Hex, Raw };
+
+  bool feed_line(std::span<const std::uint8_t> part, BodyWriter& out);
+  bool end_line(BodyWriter& out, bool has_line_feed);
+  bool end_text(BodyWriter& out);
+  bool put_text(std::span<const std::uint8_t> text, BodyWriter& out);
+  bool put_raw(std::span<const std::uint8_t> bytes, BodyWriter& out);
+
+  // Text is converted in chunks small enough for one reserve().
+  static constexpr std::size_t kChunk = 4096;
+
+  int kanji_code_;
+  bool escape_lines_;  // filter mode 1: hex and raw lines
+  Line line_ = Line::Start;
+  JisConverter jis_;
+  EscapeScan scan_;
+  ByteBuffer hex_;     // the current hex line, as it was read
+  std::uint8_t jis_text_[JisConverter::bound(kChunk)];
+};
+
+// What reading the input met besides its end.
+struct BodyResult {
+  int read_error = 0;          // the error number of a failed read; 0: none
+  bool out_of_memory = false;  // reported; the body ends with the last complete line
+};
+
+// Reads `in` to its end, or for at most `max_bytes` bytes, and converts it
+// into `out`, which start() must have readied.
+BodyResult convert_body(std::FILE* in, const JobSettings& settings, BodyWriter& out,
+                        std::FILE* err,
+                        std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
+
+}  // namespace kanaprint

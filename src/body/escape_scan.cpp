@@ -1,0 +1,131 @@
+// The escape scan. Patterns are tried in table order and the first that
+// matches decides; a pattern that needs more bytes than have arrived waits
+// for them, unless the line has ended.
+#include "body/escape_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kanaprint {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kLineFeed = 0x0A;
+
+enum class Sets : std::uint8_t { KanjiOn, KanjiOff, Katakana };
+
+struct EscapeRule {
+  std::array<std::uint8_t, 5> after;  // bytes that follow ESC
+  std::uint8_t length;                // how many of them must match
+  bool one_more;                      // one further byte, anything but a line feed
+  Sets sets;
+};
+
+constexpr EscapeRule kEscapeRules[] = {
+    {{'$', 'B'}, 2, false, Sets::KanjiOn},                // ESC $ B  JIS X 0208-1983
+    {{'$', '@'}, 2, false, Sets::KanjiOn},                // ESC $ @  JIS C 6226-1978
+    {{'&', '@', kEsc, '$', 'B'}, 5, false, Sets::KanjiOn},  // ESC & @ ESC $ B  JIS X 0208-1990
+    {{'$', '('}, 2, true, Sets::KanjiOn},                 // ESC $ ( F  four-byte designation
+    {{'(', 'J'}, 2, false, Sets::KanjiOff},               // ESC ( J  JIS X 0201 Roman
+    {{'(', 'B'}, 2, false, Sets::KanjiOff},               // ESC ( B  ASCII
+    {{'(', 'I'}, 2, false, Sets::Katakana},               // ESC ( I  JIS X 0201 katakana
+};
+
+enum class Match : std::uint8_t { Yes, NeedMore, No };
+
+// Tests the held bytes against a rule. A rule that wants more bytes than
+// are held needs more, unless the line has ended.
+Match test(const EscapeRule& rule, std::span<const std::uint8_t> held, bool line_ended) {
+  const std::size_t want = rule.length + (rule.one_more ? 1u : 0u);
+  const std::size_t have = std::min(held.size(), want);
+  for (std::size_t i = 0; i < have; ++i) {
+    const bool ok = i < rule.length ? held[i] == rule.after[i] : held[i] != kLineFeed;
+    if (!ok) return Match::No;
+  }
+  if (have == want) return Match::Yes;
+  return line_ended ? Match::No : Match::NeedMore;
+}
+
+}  // namespace
+
+std::size_t kanji_in(std::uint8_t* dst) {
+  std::memcpy(dst, kKanjiOn, sizeof kKanjiOn);
+  return sizeof kKanjiOn;
+}
+
+std::size_t kanji_out(std::uint8_t* dst) {
+  std::memcpy(dst, kKanjiOff, sizeof kKanjiOff);
+  return sizeof kKanjiOff;
+}
+
+std::size_t EscapeScan::scan(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  return static_cast<std::size_t>(scan_to(src, dst) - dst);
+}
+
+std::size_t EscapeScan::end_line(std::uint8_t* dst) {
+  std::uint8_t* out = dst;
+  while (in_escape_) out = resolve(out, true);
+  katakana_ = false;
+  return static_cast<std::size_t>(out - dst);
+}
+
+std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  const std::uint8_t* p = src.data();
+  const std::uint8_t* const end = p + src.size();
+  while (p != end) {
+    if (in_escape_) {
+      held_[held_count_++] = *p++;
+      dst = resolve(dst, false);
+      continue;
+    }
+    const void* esc = std::memchr(p, kEsc, static_cast<std::size_t>(end - p));
+    const std::uint8_t* const text_end = esc ? static_cast<const std::uint8_t*>(esc) : end;
+    dst = put_text({p, text_end}, dst);
+    p = text_end;
+    if (p == end) break;
+    ++p;
+    in_escape_ = true;
+    held_count_ = 0;
+  }
+  return dst;
+}
+
+// Writes text that holds no ESC.
+std::uint8_t* EscapeScan::put_text(std::span<const std::uint8_t> text, std::uint8_t* dst) {
+  if (!katakana_) {
+    std::memcpy(dst, text.data(), text.size());
+    return dst + text.size();
+  }
+  for (const std::uint8_t b : text) {
+    *dst++ = (b >= 0x21 && b <= 0x5F) ? static_cast<std::uint8_t>(b + 0x80) : b;
+    if (b == kLineFeed) katakana_ = false;
+  }
+  return dst;
+}
+
+// Decides the held ESC sequence once it can be decided. A match writes its
+// command; no match drops the ESC alone. Either way the held bytes not used
+// are scanned again as text, which may begin another sequence; at most five
+// are held, so this recursion is shallow.
+std::uint8_t* EscapeScan::resolve(std::uint8_t* dst, bool line_ended) {
+  const std::span<const std::uint8_t> held(held_, held_count_);
+  std::size_t used = 0;
+  for (const EscapeRule& rule : kEscapeRules) {
+    const Match m = test(rule, held, line_ended);
+    if (m == Match::No) continue;
+    if (m == Match::NeedMore) return dst;
+    dst += rule.sets == Sets::KanjiOn ? kanji_in(dst) : kanji_out(dst);
+    katakana_ = rule.sets == Sets::Katakana && raise_katakana_;
+    used = rule.length + (rule.one_more ? 1u : 0u);
+    break;
+  }
+  std::uint8_t rest[kMaxHeld];
+  const std::size_t rest_count = held_count_ - used;
+  std::memcpy(rest, held_ + used, rest_count);
+  in_escape_ = false;
+  held_count_ = 0;
+  return scan_to({rest, rest_count}, dst);
+}
+
+}  // namespace kanaprint

@@ -1,0 +1,54 @@
+// The escape scan: JIS designations in converted text become the printer's
+// kanji-mode commands; any other ESC is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace kanaprint {
+
+// The printer's kanji-mode commands.
+inline constexpr std::uint8_t kKanjiOn[] = {0x1C, 0x26};   // FS &  kanji mode on
+inline constexpr std::uint8_t kKanjiOff[] = {0x1C, 0x2E};  // FS .  kanji mode off
+
+// Write KANJI ON or KANJI OFF at dst; return the number of bytes written.
+std::size_t kanji_in(std::uint8_t* dst);
+std::size_t kanji_out(std::uint8_t* dst);
+
+// Scans converted lines that may arrive in any number of pieces. An ESC and
+// the bytes after it are held until a pattern matches or none can; a line
+// feed ends the line, and no pattern reaches past it.
+class EscapeScan {
+ public:
+  // With `raise_katakana` (JIS input), bytes 21..5F after ESC ( I are
+  // written raised by 80, so seven-bit katakana print as katakana.
+  explicit EscapeScan(bool raise_katakana) : raise_katakana_(raise_katakana) {}
+
+  // Room that scan() may need for `n` bytes: the bytes held from before.
+  static constexpr std::size_t bound(std::size_t n) { return n + kMaxHeld + 1; }
+
+  // Scans the next piece of converted text into `dst`, which has room for
+  // bound(src.size()) bytes; returns the number of bytes written.
+  std::size_t scan(std::span<const std::uint8_t> src, std::uint8_t* dst);
+
+  // Ends a line that stopped short of its line feed: a sequence cut off by
+  // the end does not match, so its ESC is dropped and the bytes after it
+  // are written.
+  std::size_t end_line(std::uint8_t* dst);
+
+ private:
+  static constexpr std::size_t kMaxHeld = 5;  // the longest pattern after ESC
+
+  std::uint8_t* scan_to(std::span<const std::uint8_t> src, std::uint8_t* dst);
+  std::uint8_t* put_text(std::span<const std::uint8_t> text, std::uint8_t* dst);
+  std::uint8_t* resolve(std::uint8_t* dst, bool line_ended);
+
+  bool raise_katakana_;
+  bool katakana_ = false;  // inside ESC ( I, with raise_katakana_
+  bool in_escape_ = false;
+  std::uint8_t held_[kMaxHeld] = {};
+  std::size_t held_count_ = 0;
+};
+
+}  // namespace kanaprint

@@ -1,0 +1,165 @@
+// EUC-JP and Shift_JIS to JIS form. Each is one loop with a branch on the
+// lead byte; a lead byte whose second byte is in the next piece is kept in
+// the converter, so a line may be converted in pieces of any size.
+#include "body/to_jis.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/settings.h"
+
+namespace kanaprint {
+namespace {
+
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kEsc = 0x1B;
+
+std::uint8_t* put(std::uint8_t* dst, std::span<const std::uint8_t> bytes) {
+  std::memcpy(dst, bytes.data(), bytes.size());
+  return dst + bytes.size();
+}
+
+// A kanji pair that would hold a line feed or an ESC is not a character:
+// it would end the printer's line or start a command inside the text, so
+// such a pair is dropped like a torn one.
+constexpr bool is_printable_pair(std::uint8_t first, std::uint8_t second) {
+  return first != kLineFeed && first != kEsc && second != kLineFeed && second != kEsc;
+}
+
+constexpr bool is_sjis_lead(std::uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
+
+}  // namespace
+
+std::size_t JisConverter::convert(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  switch (code_) {
+    case kEucJp: return convert_euc(src, dst);
+    case kShiftJis: return convert_sjis(src, dst);
+    case kJis: std::copy(src.begin(), src.end(), dst); return src.size();
+    default: return 0;
+  }
+}
+
+void JisConverter::end_line() {
+  run_ = Run::Single;
+  lead_ = 0;
+  skip_ = 0;
+}
+
+// EUC-JP:
+//   A1..FE  kanji lead byte: both bytes written with the high bit cleared
+//   8E      SS2: the next byte is a half-width katakana, written as it is
+//   8F      SS3: a JIS X 0212 character, which the printer lacks; skipped
+//   other   a single byte (00..8D, 90..A0, FF), written as it is
+// A lead byte whose second byte would be the line feed has no second byte
+// and is dropped, and the skip after SS3 stops before the line feed, so the
+// line feed always ends the line's output.
+std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  std::uint8_t* const start = dst;
+  const std::uint8_t* p = src.data();
+  const std::uint8_t* const end = p + src.size();
+  while (p != end) {
+    if (skip_ != 0 && *p != kLineFeed) {
+      --skip_;
+      ++p;
+      continue;
+    }
+    skip_ = 0;
+    std::uint8_t b;
+    if (lead_ != 0) {  // a lead byte from the previous piece
+      b = lead_;
+      lead_ = 0;
+    } else {
+      b = *p++;
+      if (b == 0x8F) {
+        skip_ = 2;
+        continue;
+      }
+      if (b != 0x8E && (b < 0xA1 || b > 0xFE)) {
+        if (run_ != Run::Single) dst = put(dst, kRoman), run_ = Run::Single;
+        *dst++ = b;
+        continue;
+      }
+      if (p == end) {
+        lead_ = b;
+        break;
+      }
+    }
+    // b is SS2 or a kanji lead byte, and p is at the byte after it.
+    const std::uint8_t next = *p;
+    if (b == 0x8E) {
+      ++p;
+      if (run_ != Run::Kana) dst = put(dst, kKana), run_ = Run::Kana;
+      *dst++ = next;
+      if (next == kLineFeed) end_line();
+      continue;
+    }
+    if (next == kLineFeed) continue;  // torn lead byte: dropped
+    ++p;
+    const std::uint8_t first = b & 0x7F, second = next & 0x7F;
+    if (!is_printable_pair(first, second)) continue;
+    if (run_ != Run::Kanji) dst = put(dst, kKanji), run_ = Run::Kanji;
+    *dst++ = first;
+    *dst++ = second;
+  }
+  return static_cast<std::size_t>(dst - start);
+}
+
+// Shift_JIS: a lead byte 81..9F or E0..EF and its trail byte t give the JIS
+// pair (r, t):
+//   r = 2 * (lead - 71) + 1 for leads up to 9F, 2 * (lead - B1) + 1 above;
+//   the trail bytes skip 7F, so t above 7F first becomes t - 1;
+//   the trail range 40..9D holds the odd JIS row (t - 1F), 9E..FC the even
+//   one (t - 7D, and r + 1).
+// Every other byte, half-width katakana A1..DF included, is single and kept.
+// A lead byte whose trail would be the line feed is dropped.
+std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  std::uint8_t* const start = dst;
+  const std::uint8_t* p = src.data();
+  const std::uint8_t* const end = p + src.size();
+  while (p != end) {
+    std::uint8_t b;
+    if (lead_ != 0) {  // a lead byte from the previous piece
+      b = lead_;
+      lead_ = 0;
+    } else {
+      b = *p++;
+      if (!is_sjis_lead(b)) {
+        if (run_ != Run::Single) dst = put(dst, kRoman), run_ = Run::Single;
+        *dst++ = b;
+        continue;
+      }
+      if (p == end) {
+        lead_ = b;
+        break;
+      }
+    }
+    // b is a lead byte, and p is at its trail.
+    if (*p == kLineFeed) continue;  // torn lead byte: dropped
+    std::uint8_t t = *p++;
+    int r = (b <= 0x9F ? b - 0x71 : b - 0xB1) * 2 + 1;
+    if (t > 0x7F) --t;
+    if (t >= 0x9E) {
+      t = static_cast<std::uint8_t>(t - 0x7D);
+      ++r;
+    } else {
+      t = static_cast<std::uint8_t>(t - 0x1F);
+    }
+    const auto first = static_cast<std::uint8_t>(r);
+    if (!is_printable_pair(first, t)) continue;
+    if (run_ != Run::Kanji) dst = put(dst, kKanji), run_ = Run::Kanji;
+    *dst++ = first;
+    *dst++ = t;
+  }
+  return static_cast<std::size_t>(dst - start);
+}
+
+std::size_t to_jis(int kanji_code, std::span<std::uint8_t> dst, std::span<const std::uint8_t> src) {
+  JisConverter converter(kanji_code);
+  const std::size_t n = converter.convert(src, dst.data());
+  converter.end_line();
+  return n;
+}
+
+}  // namespace kanaprint
