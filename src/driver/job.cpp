@@ -123,7 +123,11 @@ int run_job(int argc, char* const* argv, JobStreams streams) {
     print_usage(program_name, streams.err);
     return 0;
   }
+  return run_settings(settings, program_name, streams.err);
+}
 
+int run_settings(JobSettings& settings, std::string_view program_name, std::FILE* err) {
+  const JobStreams streams{settings.in, settings.out, err};
   // The input is opened first, so that a missing input leaves the output
   // untouched.
   File in_file, out_file;

@@ -23,6 +23,12 @@ std::string_view program_name_of(int argc, char* const* argv);
 // Runs the whole job and returns the exit status.
 int run_job(int argc, char* const* argv, JobStreams streams);
 
+// Runs a job whose settings are complete: opens `in_path` and `out_path`
+// when set (else uses `in` and `out`), writes the set-up sequence, the copies
+// and the job end, reports failures to `err` under `program_name`, and
+// returns the exit status.
+int run_settings(JobSettings& settings, std::string_view program_name, std::FILE* err);
+
 // The process entry: runs the job on the standard streams and exits.
 [[noreturn]] void run_filter(int argc, char** argv);
 

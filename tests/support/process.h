@@ -1,0 +1,62 @@
+// Runs the built kanaprint executable for end-to-end tests: its standard
+// output and error captured, its exit status returned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kanaprint::testing {
+
+struct Run {
+  std::vector<std::string> args;  // the words after argv[0]
+  std::string input;              // written to standard input through a pipe
+  std::string stdin_path;         // non-empty: standard input opened from this file instead
+  std::string stdout_path;        // non-empty: standard output opened (O_WRONLY) on this file
+  bool close_stdout = false;      // start with standard output closed
+  bool no_argv0 = false;          // start with an empty argument vector
+  std::string argv0;              // empty: the executable's path
+  std::uint64_t address_limit = 0;  // non-zero: RLIMIT_AS in bytes
+  std::string program;            // empty: the kanaprint under test
+};
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+};
+
+// Path of the executable under test (from the environment CTest sets).
+std::string kanaprint_path();
+// Path of the examples folder.
+std::string examples_path();
+
+Result run(const Run& run);
+
+// Bytes as "41 1C 26 ...", for readable failure messages.
+std::string hex(const std::string& bytes);
+// "41 1C 26" to bytes.
+std::string unhex(const char* text);
+
+// The 77-byte set-up sequence of the default settings.
+std::string default_prologue();
+
+// A temporary directory removed with its files when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace kanaprint::testing
