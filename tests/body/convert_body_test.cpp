@@ -1,0 +1,226 @@
+// The body converter: whole inputs to printer bytes, as tables of hex bytes.
+// Every case is also fed a byte at a time and written through each kind of
+// writer, which must not change a byte.
+#include "body/convert_body.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace kanaprint {
+namespace {
+
+using testing::hex;
+using testing::unhex;
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Converts `in` with the writer in `mode`, feeding pieces of `piece` bytes
+// (0: all at once). Returns the body.
+std::string convert(int code, int filter_mode, const std::string& in,
+                    BodyWriter::Mode mode = BodyWriter::Mode::Hold, std::size_t piece = 0) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  {
+    BodyWriter writer(mode, out, stderr);
+    EXPECT_TRUE(writer.start());
+    BodyConverter converter(code, filter_mode, stderr);
+    auto rest = bytes_of(in);
+    while (!rest.empty()) {
+      const std::size_t n = piece == 0 || piece > rest.size() ? rest.size() : piece;
+      EXPECT_TRUE(converter.feed(rest.first(n), writer));
+      rest = rest.subspan(n);
+    }
+    EXPECT_TRUE(converter.finish(writer));
+    if (mode == BodyWriter::Mode::Hold) writer.write_held(out);
+    writer.flush();
+  }
+  std::fclose(out);
+  std::string body(data, size);
+  std::free(data);
+  return body;
+}
+
+struct Case {
+  const char* name;
+  int code;
+  int filter_mode;
+  const char* in;
+  const char* want;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // EUC-JP, the default
+    {"KanjiRunIsFramed", 0, 0, "41 B0 A1 0A", "41 1C 26 30 21 1C 2E 0A"},
+    {"KanjiThenKatakanaGetsOffTwice", 0, 0, "B0 A1 8E B1 0A", "1C 26 30 21 1C 2E B1 1C 2E 0A"},
+    {"OtherEscapeLosesItsEsc", 0, 0, "1B 5B 31 6D 0A", "5B 31 6D 0A"},
+    {"EmptyInput", 0, 0, "", ""},
+    {"FormFeedIsOrdinary", 0, 0, "41 0C 42 0A", "41 0C 42 0A"},
+    {"FfAndNulPassThrough", 0, 0, "41 FF 00 42 0A", "41 FF 00 42 0A"},
+    {"EveryLineCarriesItsOwnKanjiOn", 0, 0, "B0 A1 0A B0 A1 0A",
+     "1C 26 30 21 1C 2E 0A 1C 26 30 21 1C 2E 0A"},
+    {"Ss3NeverTakesTheLineFeed", 0, 0, "1B 24 8F 0A", "24 0A"},
+    {"TornLeadKeepsTheLineFeed", 0, 0, "B0 0A 41 0A", "0A 41 0A"},
+    {"Ss2LineFeedEndsTheLine", 0, 0, "8E 0A 41 0A", "1C 2E 0A 41 0A"},
+    // A last line without a line feed is kept, without a line feed.
+    {"LastLineKept", 0, 0, "41 42", "41 42"},
+    {"LastKanjiLineClosed", 0, 0, "B0 A1", "1C 26 30 21 1C 2E"},
+    {"LastLineAfterLines", 0, 0, "41 0A 42", "41 0A 42"},
+    {"LastLineTornLead", 0, 0, "41 B0", "41"},
+    {"LastLineHeldEscIsDropped", 0, 0, "41 1B 24", "41 24"},
+    // Shift_JIS
+    {"SjisKanji", 1, 0, "88 9F 0A", "1C 26 30 21 1C 2E 0A"},
+    {"SjisTornLead", 1, 0, "88 0A", "0A"},
+    {"SjisKatakanaUnframed", 1, 0, "B1 0A", "B1 0A"},
+    // JIS
+    {"JisDesignations", 2, 0, "1B 24 42 30 21 1B 28 42 0A", "1C 26 30 21 1C 2E 0A"},
+    {"JisFourByteDesignation", 2, 0, "1B 24 28 51 30 21 1B 28 42 0A", "1C 26 30 21 1C 2E 0A"},
+    {"Jis1990Designation", 2, 0, "1B 26 40 1B 24 42 30 21 1B 28 4A 0A", "1C 26 30 21 1C 2E 0A"},
+    {"JisFourByteNeverTakesTheLineFeed", 2, 0, "41 1B 24 28 0A 42 0A", "41 24 28 0A 42 0A"},
+    {"JisLoneAmpersandAtLosesItsEsc", 2, 0, "1B 26 40 1B 24 40 30 21 0A", "26 40 1C 26 30 21 0A"},
+    {"JisOldKanjiDesignation", 2, 0, "1B 24 40 30 21 1B 28 4A 0A", "1C 26 30 21 1C 2E 0A"},
+    {"JisSevenBitKatakanaRaised", 2, 0, "1B 28 49 31 1B 28 42 0A", "1C 2E B1 1C 2E 0A"},
+    {"JisKatakanaEndsWithTheLine", 2, 0, "1B 28 49 31 0A 31 0A", "1C 2E B1 0A 31 0A"},
+    {"JisKatakanaOnlyInItsRange", 2, 0, "1B 28 49 20 21 5F 60 0A", "1C 2E 20 A1 DF 60 0A"},
+    {"JisKatakanaSurvivesAStrayEsc", 2, 0, "1B 28 49 1B 31 0A", "1C 2E B1 0A"},
+    {"JisKatakanaEndsAtKanji", 2, 0, "1B 28 49 31 1B 24 42 31 0A", "1C 2E B1 1C 26 31 0A"},
+    {"JisEscCutOffByTheLastLine", 2, 0, "41 1B 28", "41 28"},
+    {"EucKatakanaNotRaised", 0, 0, "8E 31 0A", "1C 2E 31 1C 2E 0A"},
+    // Filter mode 1: hex and raw lines
+    {"HexLine", 0, 1, "2E 68 31 42 34 30 0A", "1B 40"},
+    {"HexLineOddDigits", 0, 1, "2E 48 31 62 34 0A", ""},
+    {"HexLineWithCarriageReturn", 0, 1, "2E 68 31 42 34 30 0D 0A", ""},
+    {"HexLineBadDigit", 0, 1, "2E 68 31 42 34 47 0A", ""},
+    {"HexLineEmpty", 0, 1, "2E 68 0A", ""},
+    {"RawLine", 0, 1, "5C 1B 40 0A", "1B 40 0A"},
+    {"DotOtherIsText", 0, 1, "2E 78 0A", "2E 78 0A"},
+    {"LoneDotIsText", 0, 1, "2E 0A", "2E 0A"},
+    {"LastHexLineOddDigits", 0, 1, "2E 68 31 42 34", ""},
+    {"LastHexLine", 0, 1, "2E 68 31 42 34 30", "1B 40"},
+    {"LastLoneBackslash", 0, 1, "5C", ""},
+    {"LastRawLine", 0, 1, "5C 41 42", "41 42"},
+    {"LastLoneDot", 0, 1, "2E", "2E"},
+    {"HexLinesAmongText", 0, 1, "41 0A 2E 68 34 31 0A 42 0A", "41 0A 41 42 0A"},
+    {"HexAndRawAreTextInMode0", 0, 0, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
+    {"HexAndRawAreTextInMode2", 0, 2, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
+    // An unknown kanji code writes no text at all; hex and raw lines still count.
+    {"UnknownCodeOnlyHexAndRaw", 3, 1, "41 0A 2E 68 34 31 0A 5C 42 0A 43", "41 42 0A"},
+    {"UnknownCodeEmpty", 3, 0, "41 0A 42", ""},
+};
+
+class ConvertBodyTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConvertBodyTest, Converts) {
+  const Case& c = GetParam();
+  EXPECT_EQ(hex(convert(c.code, c.filter_mode, unhex(c.in))), hex(unhex(c.want)));
+}
+
+TEST_P(ConvertBodyTest, SameBytesFedByteByByteAndStreamed) {
+  const Case& c = GetParam();
+  const std::string want = unhex(c.want);
+  EXPECT_EQ(hex(convert(c.code, c.filter_mode, unhex(c.in), BodyWriter::Mode::Hold, 1)), hex(want));
+  EXPECT_EQ(hex(convert(c.code, c.filter_mode, unhex(c.in), BodyWriter::Mode::Stream, 1)), hex(want));
+  EXPECT_EQ(hex(convert(c.code, c.filter_mode, unhex(c.in), BodyWriter::Mode::Discard)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConvertBodyTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Lines far beyond any buffer are held whole, whatever the pieces.
+TEST(ConvertBody, HugeLinesAreConvertedWhole) {
+  std::string in, want = "\x1C\x26";
+  for (int i = 0; i < 300000; ++i) in += "\xB0\xA1", want += "\x30\x21";
+  in += "\n";
+  want += "\x1C\x2E\n";
+  for (std::size_t piece : {std::size_t{0}, std::size_t{4095}, std::size_t{65537}}) {
+    EXPECT_EQ(convert(0, 0, in, BodyWriter::Mode::Hold, piece), want) << piece;
+    EXPECT_EQ(convert(0, 0, in, BodyWriter::Mode::Stream, piece), want) << piece;
+  }
+  const std::string hex_line = ".h" + std::string(400000, 'A') + "\n";
+  EXPECT_EQ(convert(0, 1, hex_line), std::string(200000, '\xAA'));
+}
+
+// The sample text in its three encodings gives one body, and that body read
+// back as the printer would read it is the text.
+std::string read_example(const char* name) {
+  return testing::read_file(testing::examples_path() + "/" + name);
+}
+
+std::string euc_to_utf8(const std::string& euc) {
+  iconv_t cd = iconv_open("UTF-8", "EUC-JP");
+  std::string in = euc, out(euc.size() * 3 + 16, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  EXPECT_NE(r, static_cast<std::size_t>(-1));
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+// The body as EUC-JP text: kanji-mode pairs get their high bits back, and
+// half-width katakana their single shift.
+std::string body_to_euc(const std::string& body) {
+  std::string euc;
+  bool kanji = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto b = static_cast<unsigned char>(body[i]);
+    if (b == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.')) {
+      kanji = body[++i] == '&';
+    } else if (kanji && b != '\n' && i + 1 < body.size()) {
+      euc += static_cast<char>(b | 0x80);
+      euc += static_cast<char>(body[++i] | 0x80);
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      euc += '\x8E';
+      euc += static_cast<char>(b);
+    } else {
+      euc += static_cast<char>(b);
+    }
+  }
+  return euc;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
+    lines.push_back(text.substr(start, lf + 1 - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// EUC-JP and JIS frame half-width katakana runs with KANJI OFF, Shift_JIS
+// does not; every other line is the same in all three.
+TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
+  const std::string utf8 = read_example("sample.utf8.txt");
+  ASSERT_FALSE(utf8.empty());
+  const std::string euc = convert(0, 0, read_example("sample.euc-jp.txt"));
+  const std::string sjis = convert(1, 0, read_example("sample.sjis.txt"));
+  EXPECT_EQ(hex(convert(2, 0, read_example("sample.jis.txt"))), hex(euc));
+  const auto text_lines = lines_of(utf8), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
+  ASSERT_EQ(euc_lines.size(), text_lines.size());
+  ASSERT_EQ(sjis_lines.size(), text_lines.size());
+  for (std::size_t i = 0; i < text_lines.size(); ++i) {
+    const bool half_width = text_lines[i].find("\xEF\xBD") != std::string::npos ||
+                            text_lines[i].find("\xEF\xBE") != std::string::npos;
+    if (!half_width) {
+      EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << i;
+    }
+  }
+  EXPECT_EQ(euc_to_utf8(body_to_euc(euc)), utf8);
+  EXPECT_EQ(euc_to_utf8(body_to_euc(sjis)), utf8);
+}
+
+}  // namespace
+}  // namespace kanaprint
