@@ -9,15 +9,15 @@
 namespace kanaprint::testing {
 
 struct Run {
-  std::vector<std::string> args;  // the words after argv[0]
-  std::string input;              // written to standard input through a pipe
-  std::string stdin_path;         // non-empty: standard input opened from this file instead
-  std::string stdout_path;        // non-empty: standard output opened (O_WRONLY) on this file
+  std::vector<std::string> args{};  // the words after argv[0]
+  std::string input{};              // written to standard input through a pipe
+  std::string stdin_path{};         // non-empty: standard input opened from this file instead
+  std::string stdout_path{};        // non-empty: standard output opened (O_WRONLY) on this file
   bool close_stdout = false;      // start with standard output closed
   bool no_argv0 = false;          // start with an empty argument vector
-  std::string argv0;              // empty: the executable's path
+  std::string argv0{};              // empty: the executable's path
   std::uint64_t address_limit = 0;  // non-zero: RLIMIT_AS in bytes
-  std::string program;            // empty: the kanaprint under test
+  std::string program{};            // empty: the kanaprint under test
 };
 
 struct Result {

@@ -1,0 +1,184 @@
+// The job as a whole, through the built executable: the bytes on standard
+// output or in the output file, the messages and the exit status.
+#include "driver/job.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/process.h"
+
+namespace kanaprint {
+namespace {
+
+using testing::default_prologue;
+using testing::hex;
+using testing::Run;
+using testing::TempDir;
+using testing::unhex;
+
+const std::string kReset = unhex("1B 40");
+const std::string kFormFeed = "\x0C";
+
+struct CopiesCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string body;  // what follows the set-up sequence
+};
+
+void PrintTo(const CopiesCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kKanjiLine = unhex("41 B0 A1 0A");
+const std::string kKanjiBody = unhex("41 1C 26 30 21 1C 2E 0A");
+
+const CopiesCase kCopies[] = {
+    {"EmptyInput", {}, "", kFormFeed + kReset},
+    {"OneCopy", {}, kKanjiLine, kKanjiBody + kFormFeed + kReset},
+    {"ThreeCopies", {"-cp", "3"}, kKanjiLine,
+     kKanjiBody + kFormFeed + kKanjiBody + kFormFeed + kKanjiBody + kFormFeed + kReset},
+    {"ThreeCopiesNoFormFeed", {"-cp", "3", "-np", "1"}, kKanjiLine,
+     kKanjiBody + kKanjiBody + kKanjiBody + kReset},
+    {"NoCopies", {"-cp", "0"}, kKanjiLine, kReset},
+    {"NegativeCopies", {"-cp", "-2"}, kKanjiLine, kReset},
+    {"OneCopyNoFormFeed", {"-np", "1"}, kKanjiLine, kKanjiBody + kReset},
+    {"ShiftJis", {"-fc", "1"}, unhex("88 9F 0A"), unhex("1C 26 30 21 1C 2E 0A") + kFormFeed + kReset},
+    {"Jis", {"--x", "-fc", "2"}, unhex("1B 24 42 30 21 1B 28 42 0A"),
+     unhex("1C 26 30 21 1C 2E 0A") + kFormFeed + kReset},
+    {"HexLines", {"-fm", "1"}, ".h1B40\n", kReset + kFormFeed + kReset},
+    {"LastLineWithoutLineFeed", {"-cp", "2"}, "AB", "AB" + kFormFeed + "AB" + kFormFeed + kReset},
+};
+
+class CopiesTest : public ::testing::TestWithParam<CopiesCase> {};
+
+TEST_P(CopiesTest, WritesSetUpBodyCopiesAndReset) {
+  const CopiesCase& c = GetParam();
+  const auto r = testing::run({.args = c.args, .input = c.input});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(r.out), hex(default_prologue() + c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopiesTest, ::testing::ValuesIn(kCopies),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Job, SampleFromInputFileToOutputFile) {
+  TempDir dir;
+  const std::string in = testing::examples_path() + "/sample.euc-jp.txt";
+  const auto piped = testing::run({.stdin_path = in});
+  const auto r = testing::run({.args = {"-in", in, "-out", dir.path("job.prn")}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(hex(testing::read_file(dir.path("job.prn"))), hex(piped.out));
+  EXPECT_GT(piped.out.size(), default_prologue().size() + 100);
+}
+
+// The input is opened first: when it cannot be, the output is never touched.
+TEST(Job, MissingInputLeavesOutputAlone) {
+  TempDir dir;
+  const auto r = testing::run({.args = {"-out", dir.path("out.prn"), "-in", dir.path("missing")}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "can't open file : " + dir.path("missing") + "\n");
+  EXPECT_FALSE(testing::file_exists(dir.path("out.prn")));
+}
+
+TEST(Job, DirectoryAsInputCannotBeOpened) {
+  TempDir dir;
+  testing::write_file(dir.path("out.prn"), "keep");
+  const auto r = testing::run({.args = {"-in", dir.dir(), "-out", dir.path("out.prn")}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "can't open file : " + dir.dir() + "\n");
+  EXPECT_EQ(testing::read_file(dir.path("out.prn")), "keep");
+}
+
+TEST(Job, OutputThatCannotBeOpened) {
+  TempDir dir;
+  testing::write_file(dir.path("file"), "");
+  const std::string path = dir.path("file") + "/out.prn";  // below a plain file: fails for root too
+  const auto r = testing::run({.args = {"-out", path}, .input = "A\n"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "can't open file : " + path + "\n");
+}
+
+TEST(Job, WriteFailureIsReportedWithItsNumber) {
+  const auto r = testing::run({.input = "A\n", .stdout_path = "/dev/full"});
+  EXPECT_EQ(r.status, 28);
+  EXPECT_EQ(r.err, "kanaprint: No space left on device\n");
+}
+
+TEST(Job, WriteFailureNamesTheProgramAsCalled) {
+  const auto named = testing::run({.stdout_path = "/dev/full", .argv0 = "/opt/bin/kp"});
+  EXPECT_EQ(named.err, "kp: No space left on device\n");
+  const auto unnamed = testing::run({.stdout_path = "/dev/full", .no_argv0 = true});
+  EXPECT_EQ(unnamed.status, 28);
+  EXPECT_EQ(unnamed.err, "No space left on device\n");
+}
+
+TEST(Job, NoArgumentVectorRunsAsUsual) {
+  const auto r = testing::run({.input = kKanjiLine, .no_argv0 = true});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(hex(r.out), hex(default_prologue() + kKanjiBody + kFormFeed + kReset));
+}
+
+TEST(Job, ClosedStandardOutputIsAWriteFailure) {
+  const auto r = testing::run({.input = "A\n", .close_stdout = true});
+  EXPECT_EQ(r.status, 9);
+  EXPECT_EQ(r.err, "kanaprint: Bad file descriptor\n");
+}
+
+TEST(Job, ReadFailureIsReportedAfterTheJob) {
+  // A process reading its own memory from offset 0 fails with EIO.
+  const auto r = testing::run({.args = {"-in", "/proc/self/mem"}});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "kanaprint: Input/output error\n");
+  EXPECT_EQ(hex(r.out), hex(default_prologue() + kFormFeed + kReset));
+}
+
+// Opening the output truncates the input when both are one file, so the
+// body is empty; the job never reads back what it wrote.
+TEST(Job, OutputOverItsOwnInput) {
+  const std::string job = default_prologue() + kFormFeed + kReset;
+  for (const char* copies : {"1", "2"}) {
+    TempDir dir;
+    const std::string f = dir.path("f");
+    testing::write_file(f, "A\n");
+    auto r = testing::run({.args = {"-cp", copies, "-np", "1", "-in", f, "-out", f}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(hex(testing::read_file(f)), hex(default_prologue() + kReset)) << copies;
+
+    testing::write_file(f, "A\n");
+    ASSERT_EQ(link(f.c_str(), dir.path("g").c_str()), 0);
+    r = testing::run({.args = {"-cp", copies, "-in", dir.path("g"), "-out", f}});
+    EXPECT_EQ(hex(testing::read_file(f)), hex(job)) << copies;
+
+    testing::write_file(f, std::string(1 << 20, 'A') + "\n");
+    r = testing::run({.args = {"-cp", copies, "-out", f}, .stdin_path = f});
+    EXPECT_EQ(hex(testing::read_file(f)), hex(job)) << copies;
+  }
+}
+
+// With no copies the input is still read to its end.
+TEST(Job, NoCopiesStillReadsTheInput) {
+  std::string text(100000, 'A');
+  text += "\n";
+  std::FILE* in = fmemopen(text.data(), text.size(), "r");
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  char arg0[] = "kanaprint", cp[] = "-cp", zero[] = "0";
+  char* argv[] = {arg0, cp, zero, nullptr};
+  EXPECT_EQ(run_job(3, argv, {in, out, stderr}), 0);
+  EXPECT_EQ(std::fgetc(in), EOF);
+  EXPECT_TRUE(std::feof(in));
+  std::fclose(in);
+  std::fclose(out);
+  EXPECT_EQ(hex({data, size}), hex(default_prologue() + kReset));
+  std::free(data);
+}
+
+}  // namespace
+}  // namespace kanaprint
