@@ -9,7 +9,9 @@ struct PaperSize {
   double height;       // inches
 };
 
-// Always yields a size: an unknown text gives the A3 size.
+// Gives the size of a paper symbol (letter case ignored) or of a text such
+// as "8.5x11" (inches, read with atof). Always yields a size: a text that is
+// neither gives the A3 size.
 void find_paper_size(const char* text, double& width, double& height);
 
 }  // namespace kanaprint
