@@ -24,6 +24,11 @@ BodyConverter::BodyConverter(int kanji_code, int filter_mode, std::FILE* err)
       hex_(err) {}
 
 bool BodyConverter::feed(std::span<const std::uint8_t> input, BodyWriter& out) {
+  if (input.empty()) return true;
+  if (!escape_lines_) {  // no line needs to be seen whole
+    line_ = input.back() == kLineFeed ? Line::Start : Line::Text;
+    return put_text(input, out);
+  }
   while (!input.empty()) {
     const void* lf = std::memchr(input.data(), kLineFeed, input.size());
     const std::size_t n =
@@ -110,17 +115,29 @@ bool BodyConverter::end_text(BodyWriter& out) {
   return true;
 }
 
+// Converts text, in chunks small enough for one reserve(). EUC-JP and
+// Shift_JIS text without ESC goes straight to printer form: the escape scan
+// would find only the designations the conversion wrote, and turn each into
+// its command.
 bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out) {
   while (!text.empty()) {
     std::span<const std::uint8_t> chunk = text.first(text.size() < kChunk ? text.size() : kChunk);
     text = text.subspan(chunk.size());
-    if (kanji_code_ != kJis) {  // JIS text is scanned as it is
-      chunk = {jis_text_, jis_.convert(chunk, jis_text_)};
-      if (chunk.empty()) continue;
+    std::uint8_t* dst;
+    std::size_t n;
+    if (kanji_code_ == kJis) {  // JIS text is scanned as it is
+      if ((dst = out.reserve(EscapeScan::bound(chunk.size()))) == nullptr) return false;
+      n = scan_.scan(chunk, dst);
+    } else if (scan_.idle() && std::memchr(chunk.data(), 0x1B, chunk.size()) == nullptr) {
+      if ((dst = out.reserve(JisConverter::bound(chunk.size()))) == nullptr) return false;
+      n = jis_.convert<PrinterForm>(chunk, dst);
+    } else {
+      const std::size_t converted = jis_.convert(chunk, jis_text_);
+      if ((dst = out.reserve(EscapeScan::bound(converted))) == nullptr) return false;
+      n = scan_.scan({jis_text_, converted}, dst);
     }
-    std::uint8_t* dst = out.reserve(EscapeScan::bound(chunk.size()));
-    if (dst == nullptr) return false;
-    out.commit(dst + scan_.scan(chunk, dst));
+    out.commit(dst + n);
+    if (!escape_lines_) out.lines_done_in({dst, n});
   }
   return true;
 }

@@ -41,7 +41,7 @@ class BodyConverter {
   bool put_raw(std::span<const std::uint8_t> bytes, BodyWriter& out);
 
   // Text is converted in chunks small enough for one reserve().
-  static constexpr std::size_t kChunk = 4096;
+  static constexpr std::size_t kChunk = 16 * 1024;
 
   int kanji_code_;
   bool escape_lines_;  // filter mode 1: hex and raw lines

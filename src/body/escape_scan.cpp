@@ -8,7 +8,6 @@
 #include <cstring>
 
 namespace kanaprint {
-namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kLineFeed = 0x0A;
@@ -22,6 +21,8 @@ struct EscapeRule {
   Sets sets;
 };
 
+namespace {
+
 constexpr EscapeRule kEscapeRules[] = {
     {{'$', 'B'}, 2, false, Sets::KanjiOn},                // ESC $ B  JIS X 0208-1983
     {{'$', '@'}, 2, false, Sets::KanjiOn},                // ESC $ @  JIS C 6226-1978
@@ -34,17 +35,35 @@ constexpr EscapeRule kEscapeRules[] = {
 
 enum class Match : std::uint8_t { Yes, NeedMore, No };
 
-// Tests the held bytes against a rule. A rule that wants more bytes than
-// are held needs more, unless the line has ended.
-Match test(const EscapeRule& rule, std::span<const std::uint8_t> held, bool line_ended) {
-  const std::size_t want = rule.length + (rule.one_more ? 1u : 0u);
-  const std::size_t have = std::min(held.size(), want);
+// Tests the bytes after an ESC against a rule. A rule that wants more bytes
+// than there are needs more, unless the line has ended.
+constexpr std::size_t used_by(const EscapeRule& rule) {
+  return rule.length + (rule.one_more ? 1u : 0u);
+}
+
+Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
+  const std::size_t want = used_by(rule);
+  const std::size_t have = std::min(after.size(), want);
   for (std::size_t i = 0; i < have; ++i) {
-    const bool ok = i < rule.length ? held[i] == rule.after[i] : held[i] != kLineFeed;
+    const bool ok = i < rule.length ? after[i] == rule.after[i] : after[i] != kLineFeed;
     if (!ok) return Match::No;
   }
   if (have == want) return Match::Yes;
   return line_ended ? Match::No : Match::NeedMore;
+}
+
+// The rule that decides: the first that matches, unless an earlier one
+// still needs more bytes (then `need_more`). Null when none matches.
+const EscapeRule* first_match(std::span<const std::uint8_t> after, bool line_ended,
+                              bool& need_more) {
+  need_more = false;
+  for (const EscapeRule& rule : kEscapeRules) {
+    const Match m = test(rule, after, line_ended);
+    if (m == Match::No) continue;
+    need_more = m == Match::NeedMore;
+    return need_more ? nullptr : &rule;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -84,6 +103,13 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
     dst = put_text({p, text_end}, dst);
     p = text_end;
     if (p == end) break;
+    if (static_cast<std::size_t>(end - p) > kMaxHeld) {
+      // Every byte a pattern can need is here: decide at once.
+      bool need_more;
+      const EscapeRule* rule = first_match({p + 1, kMaxHeld}, false, need_more);
+      p += 1 + (rule ? put_command(*rule, dst) : 0);
+      continue;
+    }
     ++p;
     in_escape_ = true;
     held_count_ = 0;
@@ -91,17 +117,24 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
   return dst;
 }
 
-// Writes text that holds no ESC.
+// Writes text that holds no ESC. Inside a katakana run, seven-bit katakana
+// are raised up to the line's end.
 std::uint8_t* EscapeScan::put_text(std::span<const std::uint8_t> text, std::uint8_t* dst) {
-  if (!katakana_) {
-    std::memcpy(dst, text.data(), text.size());
-    return dst + text.size();
-  }
-  for (const std::uint8_t b : text) {
+  std::size_t i = 0;
+  for (; katakana_ && i < text.size(); ++i) {
+    const std::uint8_t b = text[i];
     *dst++ = (b >= 0x21 && b <= 0x5F) ? static_cast<std::uint8_t>(b + 0x80) : b;
     if (b == kLineFeed) katakana_ = false;
   }
-  return dst;
+  std::memcpy(dst, text.data() + i, text.size() - i);
+  return dst + (text.size() - i);
+}
+
+// Writes the command of a matched rule; returns the bytes it used after ESC.
+std::size_t EscapeScan::put_command(const EscapeRule& rule, std::uint8_t*& dst) {
+  dst += rule.sets == Sets::KanjiOn ? kanji_in(dst) : kanji_out(dst);
+  katakana_ = rule.sets == Sets::Katakana && raise_katakana_;
+  return used_by(rule);
 }
 
 // Decides the held ESC sequence once it can be decided. A match writes its
@@ -109,17 +142,10 @@ std::uint8_t* EscapeScan::put_text(std::span<const std::uint8_t> text, std::uint
 // are scanned again as text, which may begin another sequence; at most five
 // are held, so this recursion is shallow.
 std::uint8_t* EscapeScan::resolve(std::uint8_t* dst, bool line_ended) {
-  const std::span<const std::uint8_t> held(held_, held_count_);
-  std::size_t used = 0;
-  for (const EscapeRule& rule : kEscapeRules) {
-    const Match m = test(rule, held, line_ended);
-    if (m == Match::No) continue;
-    if (m == Match::NeedMore) return dst;
-    dst += rule.sets == Sets::KanjiOn ? kanji_in(dst) : kanji_out(dst);
-    katakana_ = rule.sets == Sets::Katakana && raise_katakana_;
-    used = rule.length + (rule.one_more ? 1u : 0u);
-    break;
-  }
+  bool need_more;
+  const EscapeRule* rule = first_match({held_, held_count_}, line_ended, need_more);
+  if (need_more) return dst;
+  const std::size_t used = rule ? put_command(*rule, dst) : 0;
   std::uint8_t rest[kMaxHeld];
   const std::size_t rest_count = held_count_ - used;
   std::memcpy(rest, held_ + used, rest_count);

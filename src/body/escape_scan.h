@@ -12,9 +12,19 @@ namespace kanaprint {
 inline constexpr std::uint8_t kKanjiOn[] = {0x1C, 0x26};   // FS &  kanji mode on
 inline constexpr std::uint8_t kKanjiOff[] = {0x1C, 0x2E};  // FS .  kanji mode off
 
+// What the escape scan makes of each designation of JIS form: text that
+// holds no ESC of its own can be converted straight to this form.
+struct PrinterForm {
+  static constexpr std::uint8_t kKanji[] = {0x1C, 0x26};  // FS &  for ESC $ B
+  static constexpr std::uint8_t kRoman[] = {0x1C, 0x2E};  // FS .  for ESC ( J
+  static constexpr std::uint8_t kKana[] = {0x1C, 0x2E};   // FS .  for ESC ( I
+};
+
 // Write KANJI ON or KANJI OFF at dst; return the number of bytes written.
 std::size_t kanji_in(std::uint8_t* dst);
 std::size_t kanji_out(std::uint8_t* dst);
+
+struct EscapeRule;  // one pattern of the scan
 
 // Scans converted lines that may arrive in any number of pieces. An ESC and
 // the bytes after it are held until a pattern matches or none can; a line
@@ -32,6 +42,10 @@ class EscapeScan {
   // bound(src.size()) bytes; returns the number of bytes written.
   std::size_t scan(std::span<const std::uint8_t> src, std::uint8_t* dst);
 
+  // Nothing is held and no katakana run is open: text without ESC would
+  // pass through unchanged.
+  bool idle() const { return !in_escape_ && !katakana_; }
+
   // Ends a line that stopped short of its line feed: a sequence cut off by
   // the end does not match, so its ESC is dropped and the bytes after it
   // are written.
@@ -43,6 +57,7 @@ class EscapeScan {
   std::uint8_t* scan_to(std::span<const std::uint8_t> src, std::uint8_t* dst);
   std::uint8_t* put_text(std::span<const std::uint8_t> text, std::uint8_t* dst);
   std::uint8_t* resolve(std::uint8_t* dst, bool line_ended);
+  std::size_t put_command(const EscapeRule& rule, std::uint8_t*& dst);
 
   bool raise_katakana_;
   bool katakana_ = false;  // inside ESC ( I, with raise_katakana_

@@ -4,8 +4,10 @@
 #include "body/to_jis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "body/escape_scan.h"
 #include "driver/settings.h"
 
 namespace kanaprint {
@@ -14,28 +16,55 @@ namespace {
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEsc = 0x1B;
 
-std::uint8_t* put(std::uint8_t* dst, std::span<const std::uint8_t> bytes) {
-  std::memcpy(dst, bytes.data(), bytes.size());
-  return dst + bytes.size();
+template <std::size_t N>
+std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
+  std::memcpy(dst, bytes, N);
+  return dst + N;
 }
 
 // A kanji pair that would hold a line feed or an ESC is not a character:
 // it would end the printer's line or start a command inside the text, so
 // such a pair is dropped like a torn one.
-constexpr bool is_printable_pair(std::uint8_t first, std::uint8_t second) {
-  return first != kLineFeed && first != kEsc && second != kLineFeed && second != kEsc;
+constexpr bool is_printable_pair(std::uint8_t second) {
+  return second != kLineFeed && second != kEsc;
 }
 
 constexpr bool is_sjis_lead(std::uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
 
+// Runs of text are taken eight bytes at a time where every byte of the word
+// is of the kind the run already holds, so nothing but the bytes changes.
+constexpr std::size_t kWord = 8;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+
+std::uint64_t load(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+void store(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
+
+// Four EUC-JP kanji: every byte A1 or above (so no second byte is a line
+// feed or gives one), every lead byte (the even bytes, in memory order) below
+// FF. For x = b & 7F: b >= A1 when its high bit is set and x + 5F reaches 80;
+// x <= 7E when x + 1 stays below 80. No sum carries into the next byte.
+bool four_euc_kanji(std::uint64_t w) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::uint64_t low = w & kLowBits;
+  return (w & (low + 0x5F5F5F5F5F5F5F5F) & kHighBits) == kHighBits &&
+         ((low + 0x0101010101010101) & 0x0080008000800080) == 0;
+}
+
 }  // namespace
 
+template <class Form>
 std::size_t JisConverter::convert(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   switch (code_) {
-    case kEucJp: return convert_euc(src, dst);
-    case kShiftJis: return convert_sjis(src, dst);
+    case kEucJp: return convert_euc<Form>(src, dst);
+    case kShiftJis: return convert_sjis<Form>(src, dst);
     case kJis: std::copy(src.begin(), src.end(), dst); return src.size();
     default: return 0;
   }
@@ -55,11 +84,22 @@ void JisConverter::end_line() {
 // A lead byte whose second byte would be the line feed has no second byte
 // and is dropped, and the skip after SS3 stops before the line feed, so the
 // line feed always ends the line's output.
+template <class Form>
 std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
   while (p != end) {
+    if (lead_ == 0 && skip_ == 0) {
+      if (run_ == Run::Single) {
+        for (std::uint64_t w; end - p >= 8 && ((w = load(p)) & kHighBits) == 0; p += kWord, dst += kWord)
+          store(dst, w);
+      } else if (run_ == Run::Kanji) {
+        for (std::uint64_t w; end - p >= 8 && four_euc_kanji(w = load(p)); p += kWord, dst += kWord)
+          store(dst, w & kLowBits);
+      }
+      if (p == end) break;
+    }
     if (skip_ != 0 && *p != kLineFeed) {
       --skip_;
       ++p;
@@ -77,7 +117,7 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
         continue;
       }
       if (b != 0x8E && (b < 0xA1 || b > 0xFE)) {
-        if (run_ != Run::Single) dst = put(dst, kRoman), run_ = Run::Single;
+        if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
         *dst++ = b;
         continue;
       }
@@ -90,17 +130,17 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
     const std::uint8_t next = *p;
     if (b == 0x8E) {
       ++p;
-      if (run_ != Run::Kana) dst = put(dst, kKana), run_ = Run::Kana;
+      if (run_ != Run::Kana) dst = put(dst, Form::kKana), run_ = Run::Kana;
       *dst++ = next;
       if (next == kLineFeed) end_line();
       continue;
     }
     if (next == kLineFeed) continue;  // torn lead byte: dropped
     ++p;
-    const std::uint8_t first = b & 0x7F, second = next & 0x7F;
-    if (!is_printable_pair(first, second)) continue;
-    if (run_ != Run::Kanji) dst = put(dst, kKanji), run_ = Run::Kanji;
-    *dst++ = first;
+    const std::uint8_t second = next & 0x7F;
+    if (!is_printable_pair(second)) continue;
+    if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
+    *dst++ = b & 0x7F;
     *dst++ = second;
   }
   return static_cast<std::size_t>(dst - start);
@@ -114,6 +154,7 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
 //   one (t - 7D, and r + 1).
 // Every other byte, half-width katakana A1..DF included, is single and kept.
 // A lead byte whose trail would be the line feed is dropped.
+template <class Form>
 std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
@@ -124,9 +165,14 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
       b = lead_;
       lead_ = 0;
     } else {
+      if (run_ == Run::Single) {  // below 80 nothing is a lead byte
+        for (std::uint64_t w; end - p >= 8 && ((w = load(p)) & kHighBits) == 0; p += kWord, dst += kWord)
+          store(dst, w);
+        if (p == end) break;
+      }
       b = *p++;
       if (!is_sjis_lead(b)) {
-        if (run_ != Run::Single) dst = put(dst, kRoman), run_ = Run::Single;
+        if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
         *dst++ = b;
         continue;
       }
@@ -146,14 +192,19 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
     } else {
       t = static_cast<std::uint8_t>(t - 0x1F);
     }
-    const auto first = static_cast<std::uint8_t>(r);
-    if (!is_printable_pair(first, t)) continue;
-    if (run_ != Run::Kanji) dst = put(dst, kKanji), run_ = Run::Kanji;
-    *dst++ = first;
+    if (!is_printable_pair(t)) continue;
+    if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
+    *dst++ = static_cast<std::uint8_t>(r);
     *dst++ = t;
   }
   return static_cast<std::size_t>(dst - start);
 }
+
+// Text is converted to JIS form, or straight to what the escape scan would
+// make of it.
+template std::size_t JisConverter::convert<JisForm>(std::span<const std::uint8_t>, std::uint8_t*);
+template std::size_t JisConverter::convert<PrinterForm>(std::span<const std::uint8_t>,
+                                                        std::uint8_t*);
 
 std::size_t to_jis(int kanji_code, std::span<std::uint8_t> dst, std::span<const std::uint8_t> src) {
   JisConverter converter(kanji_code);
@@ -163,3 +214,4 @@ std::size_t to_jis(int kanji_code, std::span<std::uint8_t> dst, std::span<const 
 }
 
 }  // namespace kanaprint
+

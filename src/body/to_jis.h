@@ -11,9 +11,11 @@
 namespace kanaprint {
 
 // The designations written into JIS form.
-inline constexpr std::uint8_t kKanji[] = {0x1B, 0x24, 0x42};  // ESC $ B  a kanji run begins
-inline constexpr std::uint8_t kRoman[] = {0x1B, 0x28, 0x4A};  // ESC ( J  single bytes follow
-inline constexpr std::uint8_t kKana[] = {0x1B, 0x28, 0x49};   // ESC ( I  EUC-JP katakana follow
+struct JisForm {
+  static constexpr std::uint8_t kKanji[] = {0x1B, 0x24, 0x42};  // ESC $ B  a kanji run begins
+  static constexpr std::uint8_t kRoman[] = {0x1B, 0x28, 0x4A};  // ESC ( J  single bytes follow
+  static constexpr std::uint8_t kKana[] = {0x1B, 0x28, 0x49};   // ESC ( I  EUC-JP katakana follow
+};
 
 // The conversion of a line that may arrive in any number of pieces. A line
 // feed (0A) ends the line, and the next line starts in the single-byte state.
@@ -26,7 +28,10 @@ class JisConverter {
   static constexpr std::size_t bound(std::size_t n) { return 3 * n + 8; }
 
   // Converts the next piece of the current line into `dst`, which has room
-  // for bound(src.size()) bytes; returns the number of bytes written.
+  // for bound(src.size()) bytes; returns the number of bytes written. `Form`
+  // names the bytes written for each designation: JisForm, or a form of the
+  // caller's that writes what the designations will become.
+  template <class Form = JisForm>
   std::size_t convert(std::span<const std::uint8_t> src, std::uint8_t* dst);
 
   // Ends a line that stopped short of its line feed: a lead byte still
@@ -34,7 +39,9 @@ class JisConverter {
   void end_line();
 
  private:
+  template <class Form>
   std::size_t convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst);
+  template <class Form>
   std::size_t convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst);
 
   enum class Run : std::uint8_t { Single, Kanji, Kana };
