@@ -29,7 +29,7 @@ static_assert(std::numeric_limits<double>::is_iec559 && FLT_EVAL_METHOD == 0,
 using Extended = long double;
 
 constexpr double kPointsPerInch = 72.0;
-constexpr double kMmPerInch = 25.4;  // the double nearest 25.4, also in extended sums
+constexpr double kMmPerInch = 25.4;  // the double nearest 25.4, widened as it is in extended sums
 constexpr double kTallestPage = 22.0;  // inches; the page-length command counts no further
 
 constexpr std::uint8_t kPitch10[] = {0x1B, 0x50};  // ESC P  10 cpi

@@ -72,7 +72,7 @@ const Case kCases[] = {
     {"FontSeven", [](JobSettings& s) { s.font_width = 7; },
      "1B 4D 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
     {"FontSevenPointTwo", [](JobSettings& s) { s.font_width = 7.2; },
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},  // q just below 10
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},  // 72 / 7.2 rounds to 10
     {"FontFiveOnB5", [](JobSettings& s) { s.font_width = 5; s.paper_symbol = "B5"; },
      "1B 67 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 68"},
     {"FontWidthZero", [](JobSettings& s) { s.font_width = 0; },
