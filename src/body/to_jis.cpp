@@ -4,6 +4,7 @@
 #include "body/to_jis.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,15 +48,45 @@ std::uint64_t load(const std::uint8_t* p) {
 
 void store(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
 
-// Four EUC-JP kanji: every byte A1 or above (so no second byte is a line
-// feed or gives one), every lead byte (the even bytes, in memory order) below
-// FF. For x = b & 7F: b >= A1 when its high bit is set and x + 5F reaches 80;
-// x <= 7E when x + 1 stays below 80. No sum carries into the next byte.
-bool four_euc_kanji(std::uint64_t w) {
+// Copies the run of bytes below 80 at p. Each word is written whole and
+// kept up to its first high byte; the room reserved for a piece covers it.
+void copy_ascii_run(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
   static_assert(std::endian::native == std::endian::little);
-  const std::uint64_t low = w & kLowBits;
-  return (w & (low + 0x5F5F5F5F5F5F5F5F) & kHighBits) == kHighBits &&
-         ((low + 0x0101010101010101) & 0x0080008000800080) == 0;
+  while (end - p >= 8) {
+    const std::uint64_t w = load(p);
+    store(dst, w);
+    const std::uint64_t high = w & kHighBits;
+    const std::size_t kept = high == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    p += kept;
+    dst += kept;
+    if (high != 0) return;
+  }
+  while (p != end && *p < 0x80) *dst++ = *p++;
+}
+
+// Copies the run of EUC-JP kanji at p with the high bits cleared, as long
+// as every byte is A1 or above (so no second byte is a line feed or gives
+// one, or an ESC) and every lead byte is below FF. For x = b & 7F: b >= A1
+// when its high bit is set and x + 5F reaches 80; x <= 7E when x + 1 stays
+// below 80; no sum carries into the next byte. The lead bytes are the even
+// bytes of a word in memory order.
+void copy_euc_kanji_run(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+  while (end - p >= 8) {
+    const std::uint64_t w = load(p);
+    const std::uint64_t low = w & kLowBits;
+    store(dst, low);
+    const std::uint64_t bad = (~(w & (low + 0x5F5F5F5F5F5F5F5F)) & kHighBits) |
+                              ((low + 0x0101010101010101) & 0x0080008000800080);
+    // Whole pairs before the first bad byte.
+    const std::size_t kept = bad == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(bad)) / 16 * 2;
+    p += kept;
+    dst += kept;
+    if (bad != 0) break;
+  }
+  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1; p += 2, dst += 2) {
+    dst[0] = p[0] & 0x7F;
+    dst[1] = p[1] & 0x7F;
+  }
 }
 
 }  // namespace
@@ -91,13 +122,10 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
   const std::uint8_t* const end = p + src.size();
   while (p != end) {
     if (lead_ == 0 && skip_ == 0) {
-      if (run_ == Run::Single) {
-        for (std::uint64_t w; end - p >= 8 && ((w = load(p)) & kHighBits) == 0; p += kWord, dst += kWord)
-          store(dst, w);
-      } else if (run_ == Run::Kanji) {
-        for (std::uint64_t w; end - p >= 8 && four_euc_kanji(w = load(p)); p += kWord, dst += kWord)
-          store(dst, w & kLowBits);
-      }
+      if (run_ == Run::Single)
+        copy_ascii_run(p, end, dst);
+      else if (run_ == Run::Kanji)
+        copy_euc_kanji_run(p, end, dst);
       if (p == end) break;
     }
     if (skip_ != 0 && *p != kLineFeed) {
@@ -146,6 +174,8 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
   return static_cast<std::size_t>(dst - start);
 }
 
+namespace {
+
 // Shift_JIS: a lead byte 81..9F or E0..EF and its trail byte t give the JIS
 // pair (r, t):
 //   r = 2 * (lead - 71) + 1 for leads up to 9F, 2 * (lead - B1) + 1 above;
@@ -154,6 +184,41 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
 //   one (t - 7D, and r + 1).
 // Every other byte, half-width katakana A1..DF included, is single and kept.
 // A lead byte whose trail would be the line feed is dropped.
+struct SjisTrail {
+  std::uint8_t cell;      // the second JIS byte
+  std::uint8_t next_row;  // 1 where the trail is in the even row
+};
+
+constexpr SjisTrail sjis_trail(std::uint8_t t) {
+  if (t > 0x7F) --t;
+  if (t >= 0x9E) return {static_cast<std::uint8_t>(t - 0x7D), 1};
+  return {static_cast<std::uint8_t>(t - 0x1F), 0};
+}
+
+constexpr std::uint8_t sjis_row(std::uint8_t lead) {
+  return static_cast<std::uint8_t>((lead <= 0x9F ? lead - 0x71 : lead - 0xB1) * 2 + 1);
+}
+
+// The same arithmetic for every byte, looked up.
+constexpr auto kSjisTrails = [] {
+  std::array<SjisTrail, 256> table{};
+  for (int t = 0; t < 256; ++t) table[static_cast<std::size_t>(t)] = sjis_trail(static_cast<std::uint8_t>(t));
+  return table;
+}();
+constexpr auto kSjisRows = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    if (is_sjis_lead(static_cast<std::uint8_t>(b)))
+      table[static_cast<std::size_t>(b)] = sjis_row(static_cast<std::uint8_t>(b));
+  return table;
+}();
+
+// A trail byte of a real character (40..7E, 80..FC): never the line feed,
+// and its cell is 21..7E, never a line feed or an ESC.
+constexpr bool is_sjis_trail(std::uint8_t t) { return t >= 0x40 && t != 0x7F && t <= 0xFC; }
+
+}  // namespace
+
 template <class Form>
 std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   std::uint8_t* const start = dst;
@@ -166,10 +231,15 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
       lead_ = 0;
     } else {
       if (run_ == Run::Single) {  // below 80 nothing is a lead byte
-        for (std::uint64_t w; end - p >= 8 && ((w = load(p)) & kHighBits) == 0; p += kWord, dst += kWord)
-          store(dst, w);
-        if (p == end) break;
+        copy_ascii_run(p, end, dst);
+      } else {
+        for (; end - p >= 2 && kSjisRows[p[0]] != 0 && is_sjis_trail(p[1]); p += 2, dst += 2) {
+          const SjisTrail trail = kSjisTrails[p[1]];
+          dst[0] = static_cast<std::uint8_t>(kSjisRows[p[0]] + trail.next_row);
+          dst[1] = trail.cell;
+        }
       }
+      if (p == end) break;
       b = *p++;
       if (!is_sjis_lead(b)) {
         if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
@@ -183,19 +253,11 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
     }
     // b is a lead byte, and p is at its trail.
     if (*p == kLineFeed) continue;  // torn lead byte: dropped
-    std::uint8_t t = *p++;
-    int r = (b <= 0x9F ? b - 0x71 : b - 0xB1) * 2 + 1;
-    if (t > 0x7F) --t;
-    if (t >= 0x9E) {
-      t = static_cast<std::uint8_t>(t - 0x7D);
-      ++r;
-    } else {
-      t = static_cast<std::uint8_t>(t - 0x1F);
-    }
-    if (!is_printable_pair(t)) continue;
+    const SjisTrail trail = kSjisTrails[*p++];
+    if (!is_printable_pair(trail.cell)) continue;
     if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
-    *dst++ = static_cast<std::uint8_t>(r);
-    *dst++ = t;
+    *dst++ = static_cast<std::uint8_t>(kSjisRows[b] + trail.next_row);
+    *dst++ = trail.cell;
   }
   return static_cast<std::size_t>(dst - start);
 }
