@@ -141,8 +141,9 @@ TEST(Job, ReadFailureIsReportedAfterTheJob) {
 // Opening the output truncates the input when both are one file, so the
 // body is empty; the job never reads back what it wrote.
 TEST(Job, OutputOverItsOwnInput) {
-  const std::string job = default_prologue() + kFormFeed + kReset;
   for (const char* copies : {"1", "2"}) {
+    const std::string job =
+        default_prologue() + (copies[0] == '1' ? kFormFeed : kFormFeed + kFormFeed) + kReset;
     TempDir dir;
     const std::string f = dir.path("f");
     testing::write_file(f, "A\n");

@@ -20,12 +20,12 @@ namespace kanaprint::testing {
 
 std::string kanaprint_path() {
   const char* p = std::getenv("KANAPRINT");
-  return p ? p : "kanaprint";
+  return p ? p : KANAPRINT_BINARY;
 }
 
 std::string examples_path() {
   const char* p = std::getenv("KANAPRINT_EXAMPLES");
-  return p ? p : "examples";
+  return p ? p : KANAPRINT_EXAMPLES_DIR;
 }
 
 Result run(const Run& r) {

@@ -26,9 +26,9 @@ struct Result {
   int status = -1;  // the exit status, or 128 + the signal that ended it
 };
 
-// Path of the executable under test (from the environment CTest sets).
+// Path of the executable under test: $KANAPRINT, or the one this build made.
 std::string kanaprint_path();
-// Path of the examples folder.
+// Path of the examples folder: $KANAPRINT_EXAMPLES, or the project's.
 std::string examples_path();
 
 Result run(const Run& run);
