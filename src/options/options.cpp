@@ -97,10 +97,12 @@ std::int32_t integer_value(const char* word) {
   return static_cast<std::int32_t>(value);
 }
 
-// The atof reading (decimal and hexadecimal forms, inf, nan).
+// The atof reading (decimal and hexadecimal forms, inf, nan), taken through
+// strtod as atof is defined: some compilers take atof for a call that
+// writes no memory and would drop the restore of errno after it.
 double real_value(const char* word) {
   const int saved = errno;
-  const double value = std::atof(word);
+  const double value = std::strtod(word, nullptr);
   errno = saved;
   return value;
 }

@@ -92,8 +92,8 @@ struct OptionWalker {
 
   // The code of the next option, with its arguments in option_args[0..n-1],
   // or one of the four negative codes. Argument words are taken whatever
-  // they look like. A row asking for more words than there are slots is
-  // never matched.
+  // they look like. An option whose row asks for more words than there are
+  // slots is taken as unknown.
   int next_option(int argc, char* const* argv, std::span<const OptionSpec> table = kOptions);
 };
 
