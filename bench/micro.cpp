@@ -1,0 +1,94 @@
+// Microbenchmarks of the conversion and the escape scan, on text that is
+// built here: kanji and kana runs broken by short ASCII runs, as in real
+// Japanese text.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "body/convert_body.h"
+#include "body/escape_scan.h"
+#include "body/to_jis.h"
+
+namespace kanaprint {
+namespace {
+
+void count_bytes(benchmark::State& state, std::size_t per_iteration) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(per_iteration));
+}
+
+// About 1 MiB of EUC-JP lines.
+std::vector<std::uint8_t> euc_text() {
+  std::vector<std::uint8_t> text;
+  const std::uint8_t kanji[] = {0xC6, 0xFC, 0xCB, 0xDC, 0xB8, 0xEC, 0xA4, 0xCE, 0xA5, 0xC6};
+  const char ascii[] = " ls -l ";
+  while (text.size() < (1u << 20)) {
+    for (int i = 0; i < 6; ++i) text.insert(text.end(), kanji, kanji + sizeof kanji);
+    text.insert(text.end(), ascii, ascii + sizeof ascii - 1);
+    text.insert(text.end(), kanji, kanji + 4);
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> to_form(int code) {
+  const auto euc = euc_text();
+  if (code == kEucJp) return euc;
+  std::vector<std::uint8_t> jis(JisConverter::bound(euc.size()));
+  JisConverter converter(kEucJp);
+  jis.resize(converter.convert(euc, jis.data()));
+  return jis;
+}
+
+void BM_EucToJisForm(benchmark::State& state) {
+  const auto text = euc_text();
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(kEucJp);
+    benchmark::DoNotOptimize(converter.convert(text, out.data()));
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_EucToJisForm);
+
+void BM_EucToPrinterForm(benchmark::State& state) {
+  const auto text = euc_text();
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(kEucJp);
+    benchmark::DoNotOptimize(converter.convert<PrinterForm>(text, out.data()));
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_EucToPrinterForm);
+
+void BM_EscapeScan(benchmark::State& state) {
+  const auto jis = to_form(kJis);
+  std::vector<std::uint8_t> out(EscapeScan::bound(jis.size()));
+  for (auto _ : state) {
+    EscapeScan scan(true);
+    benchmark::DoNotOptimize(scan.scan(jis, out.data()));
+  }
+  count_bytes(state, jis.size());
+}
+BENCHMARK(BM_EscapeScan);
+
+// The whole body converter, into a writer that drops the bytes.
+void BM_BodyConverter(benchmark::State& state) {
+  const int code = static_cast<int>(state.range(0));
+  const auto text = to_form(code);
+  for (auto _ : state) {
+    BodyWriter writer(BodyWriter::Mode::Discard, nullptr, stderr);
+    BodyConverter converter(code, 0, stderr);
+    converter.feed(text, writer);
+    converter.finish(writer);
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kJis);
+
+}  // namespace
+}  // namespace kanaprint
+
+BENCHMARK_MAIN();
