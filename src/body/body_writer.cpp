@@ -11,6 +11,7 @@ namespace kanaprint {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+static_assert(kBlockSize >= BodyWriter::kMaxReserve, "a new block holds any reservation");
 
 }  // namespace
 
@@ -76,7 +77,9 @@ bool BodyWriter::start() {
   return true;
 }
 
-std::uint8_t* BodyWriter::make_room(std::size_t n) {
+// The current room is too small for a reservation: a fresh block, or the
+// staging buffer emptied, holds any.
+std::uint8_t* BodyWriter::make_room() {
   if (mode_ != Mode::Hold) {
     flush();
     return next_;
@@ -89,7 +92,6 @@ std::uint8_t* BodyWriter::make_room(std::size_t n) {
   last_ = block;
   next_ = block->data();
   limit_ = next_ + kBlockSize;
-  (void)n;  // n is at most kMaxReserve, far below a block
   return next_;
 }
 

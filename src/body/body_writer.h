@@ -54,7 +54,7 @@ class BodyWriter {
   // memory to hold them could not be had (already reported).
   std::uint8_t* reserve(std::size_t n) {
     if (static_cast<std::size_t>(limit_ - next_) >= n) return next_;
-    return make_room(n);
+    return make_room();
   }
   // The bytes up to `end` in the room last reserved are written.
   void commit(std::uint8_t* end) { next_ = end; }
@@ -85,7 +85,7 @@ class BodyWriter {
 
  private:
   struct Block;
-  std::uint8_t* make_room(std::size_t n);
+  std::uint8_t* make_room();
 
   Mode mode_;
   std::FILE* out_;
@@ -97,7 +97,7 @@ class BodyWriter {
   Block* mark_block_ = nullptr;   // where the last complete line ended
   std::uint8_t* mark_ = nullptr;
   int write_error_ = 0;
-  static constexpr std::size_t kStagingSize = 2 * kMaxReserve;
+  static constexpr std::size_t kStagingSize = 2 * kMaxReserve;  // holds any reservation
   std::uint8_t staging_[kStagingSize];  // Stream and Discard
 };
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kNewLine[] = {kLineFeed};
+constexpr std::uint8_t kDot[] = {'.'};
 
 }  // namespace
 
@@ -61,7 +62,6 @@ bool BodyConverter::feed_line(std::span<const std::uint8_t> part, BodyWriter& ou
   }
   if (line_ == Line::Dot) {
     if (part.empty()) return true;  // the second byte decides
-    static constexpr std::uint8_t kDot[] = {'.'};
     if (part[0] == 'h' || part[0] == 'H') {
       line_ = Line::Hex;
       if (!hex_.append(kDot)) return false;
@@ -72,7 +72,7 @@ bool BodyConverter::feed_line(std::span<const std::uint8_t> part, BodyWriter& ou
   }
   switch (line_) {
     case Line::Hex: return hex_.append(part);
-    case Line::Raw: return put_raw(part, out);
+    case Line::Raw: return out.append(part);
     default: return put_text(part, out);
   }
 }
@@ -90,7 +90,6 @@ bool BodyConverter::end_line(BodyWriter& out, bool has_line_feed) {
       hex_.clear();
       break;
     case Line::Dot:  // a lone "." ends the input: it is text
-      static constexpr std::uint8_t kDot[] = {'.'};
       ok = put_text(kDot, out);
       [[fallthrough]];
     case Line::Text:
@@ -140,10 +139,6 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
     if (!escape_lines_) out.lines_done_in({dst, n});
   }
   return true;
-}
-
-bool BodyConverter::put_raw(std::span<const std::uint8_t> bytes, BodyWriter& out) {
-  return out.append(bytes);
 }
 
 BodyResult convert_body(std::FILE* in, const JobSettings& settings, BodyWriter& out,

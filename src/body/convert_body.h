@@ -38,7 +38,6 @@ class BodyConverter {
   bool end_line(BodyWriter& out, bool has_line_feed);
   bool end_text(BodyWriter& out);
   bool put_text(std::span<const std::uint8_t> text, BodyWriter& out);
-  bool put_raw(std::span<const std::uint8_t> bytes, BodyWriter& out);
 
   // Text is converted in chunks small enough for one reserve().
   static constexpr std::size_t kChunk = 16 * 1024;
