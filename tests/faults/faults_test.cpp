@@ -1,0 +1,398 @@
+// Faults around the job: streams that cannot be opened, read or written,
+// memory that runs out, and inputs far larger than any buffer. Each case
+// checks the bytes written, the messages and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/job.h"
+#include "support/process.h"
+
+namespace kanaprint {
+namespace {
+
+using testing::default_prologue;
+using testing::hex;
+using testing::TempDir;
+using testing::unhex;
+
+const std::string kFormFeed = "\x0C";
+const std::string kReset = unhex("1B 40");  // ESC @  initialise printer
+
+// Empty when `got` is `want`; else where they part, without printing
+// megabytes.
+std::string difference(const std::string& want, const std::string& got) {
+  if (want == got) return {};
+  std::size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  const std::size_t from = at < 8 ? 0 : at - 8;
+  return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) +
+         " were expected, parting at byte " + std::to_string(at) + ": expected [" +
+         hex(want.substr(from, 16)) + "], got [" + hex(got.substr(from, 16)) + "] from byte " +
+         std::to_string(from);
+}
+
+std::string repeat(const std::string& s, std::size_t times) {
+  std::string r;
+  r.reserve(s.size() * times);
+  for (std::size_t i = 0; i < times; ++i) r += s;
+  return r;
+}
+
+// The whole output of a job with the default set-up: each copy is the body
+// and a form feed.
+std::string job_of(const std::string& body, int copies) {
+  return default_prologue() + repeat(body + kFormFeed, static_cast<std::size_t>(copies)) + kReset;
+}
+
+// ---------------------------------------------------------------------------
+// The executable against streams that fail. In the words of a case, "@"
+// stands for a fresh folder that holds a plain file "file" and a folder
+// "dir", and "$" for the test's own process id. Reading a process's memory
+// from offset 0 fails with EIO; standard input is opened on the memory of
+// this test process, which lives on while the job runs (a job's own
+// /proc/self/mem opened before its exec reads as empty once the exec
+// replaced that memory).
+
+struct StreamFault {
+  const char* name;
+  std::vector<std::string> args;
+  const char* stdin_path;   // "": the input through a pipe
+  const char* stdout_path;  // "": captured; "-": closed
+  bool no_argv0;
+  std::string input;
+  std::string out;  // all of standard output
+  const char* err;
+  int status;
+  const char* absent;  // a path the job must not create; "" for none
+};
+
+void PrintTo(const StreamFault& c, std::ostream* os) { *os << c.name; }
+
+const std::string kKanjiLine = unhex("41 B0 A1 0A");
+const std::string kKanjiBody = unhex("41 1C 26 30 21 1C 2E 0A");
+
+const StreamFault kStreamFaults[] = {
+    // Writing fails: the job is written all the same, the failure reported once.
+    {"FullDevice", {}, "", "/dev/full", false, "A\n", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"FullDeviceAsOutputPath", {"-out", "/dev/full"}, "", "", false, "A\n", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"FullDeviceHoldingTwoCopies", {"-cp", "2"}, "", "/dev/full", false, "A\n", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"StandardOutputClosed", {}, "", "-", false, "A\n", "", "kanaprint: Bad file descriptor\n", 9,
+     ""},
+    {"NoArgv0FullDevice", {}, "", "/dev/full", true, "A\n", "", "No space left on device\n", 28,
+     ""},
+    {"NoArgv0RunsAsUsual", {}, "", "", true, kKanjiLine, job_of(kKanjiBody, 1), "", 0, ""},
+    // The output cannot be opened.
+    {"OutputInMissingFolder", {"-out", "@/missing/job.prn"}, "", "", false, "A\n", "",
+     "can't open file : @/missing/job.prn\n", 1, "@/missing"},
+    {"OutputBelowAFile", {"-out", "@/file/job.prn"}, "", "", false, "A\n", "",
+     "can't open file : @/file/job.prn\n", 1, ""},
+    {"OutputIsAFolder", {"-out", "@/dir"}, "", "", false, "A\n", "", "can't open file : @/dir\n",
+     1, ""},
+    // The input cannot be opened: the output is never created.
+    {"MissingInput", {"-in", "@/missing", "-out", "@/job.prn"}, "", "", false, "", "",
+     "can't open file : @/missing\n", 1, "@/job.prn"},
+    {"InputIsAFolder", {"-in", "@/dir", "-out", "@/job.prn"}, "", "", false, "", "",
+     "can't open file : @/dir\n", 1, "@/job.prn"},
+    {"EmptyInputPath", {"-in", "", "-out", "@/job.prn"}, "", "", false, "", "",
+     "can't open file : \n", 1, "@/job.prn"},
+    // Reading fails: the job is framed, then the failure is reported.
+    {"ReadErrorOnStandardInput", {}, "/proc/$/mem", "", false, "", job_of("", 1),
+     "kanaprint: Input/output error\n", 5, ""},
+    {"ReadErrorOnInputPath", {"-in", "/proc/self/mem", "-cp", "2"}, "", "", false, "",
+     job_of("", 2), "kanaprint: Input/output error\n", 5, ""},
+    {"StandardInputIsAFolder", {}, "@/dir", "", false, "", job_of("", 1),
+     "kanaprint: Is a directory\n", 21, ""},
+    // Both fail: the read failure first, the status from the write failure.
+    {"ReadAndWriteErrors", {}, "/proc/$/mem", "/dev/full", false, "", "",
+     "kanaprint: Input/output error\nkanaprint: No space left on device\n", 28, ""},
+};
+
+std::string in_folder(const std::string& text, const TempDir& dir) {
+  std::string s;
+  for (const char c : text) {
+    if (c == '@')
+      s += dir.dir();
+    else if (c == '$')
+      s += std::to_string(getpid());
+    else
+      s += c;
+  }
+  return s;
+}
+
+class StreamFaultTest : public ::testing::TestWithParam<StreamFault> {};
+
+TEST_P(StreamFaultTest, ReportsAndFramesTheJob) {
+  const StreamFault& c = GetParam();
+  TempDir dir;
+  testing::write_file(dir.path("file"), "");
+  ASSERT_EQ(mkdir(dir.path("dir").c_str(), 0755), 0);
+  testing::Run run{.input = c.input, .no_argv0 = c.no_argv0};
+  for (const std::string& word : c.args) run.args.push_back(in_folder(word, dir));
+  run.stdin_path = in_folder(c.stdin_path, dir);
+  run.close_stdout = std::string(c.stdout_path) == "-";
+  if (!run.close_stdout) run.stdout_path = c.stdout_path;
+
+  const auto r = testing::run(run);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, in_folder(c.err, dir));
+  EXPECT_EQ(hex(r.out), hex(c.out));
+  if (*c.absent != '\0') {
+    EXPECT_FALSE(testing::file_exists(in_folder(c.absent, dir))) << c.absent;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamFaultTest, ::testing::ValuesIn(kStreamFaults),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Streams that fail part way, in memory: the input gives its bytes and then
+// an error, the output takes a number of bytes and then fails.
+
+struct FailingInput {
+  std::string bytes;
+  std::size_t at = 0;
+  int error;  // after the bytes; 0: they end cleanly
+};
+
+ssize_t read_then_fail(void* cookie, char* buf, std::size_t size) {
+  auto& in = *static_cast<FailingInput*>(cookie);
+  if (in.at == in.bytes.size()) {
+    if (in.error == 0) return 0;
+    errno = in.error;
+    return -1;
+  }
+  const std::size_t n = std::min(size, in.bytes.size() - in.at);
+  std::memcpy(buf, in.bytes.data() + in.at, n);
+  in.at += n;
+  return static_cast<ssize_t>(n);
+}
+
+struct FailingOutput {
+  std::string bytes;
+  std::size_t room;  // bytes taken before every write fails
+  int error;
+  bool failed = false;
+};
+
+ssize_t write_then_fail(void* cookie, const char* buf, std::size_t size) {
+  auto& out = *static_cast<FailingOutput*>(cookie);
+  out.failed = out.failed || size > out.room - out.bytes.size();
+  if (out.failed) {
+    errno = out.error;
+    return -1;
+  }
+  out.bytes.append(buf, size);
+  return static_cast<ssize_t>(size);
+}
+
+std::FILE* failing_input(FailingInput& in) {
+  return fopencookie(&in, "r", {read_then_fail, nullptr, nullptr, nullptr});
+}
+
+std::FILE* failing_output(FailingOutput& out) {
+  return fopencookie(&out, "w", {nullptr, write_then_fail, nullptr, nullptr});
+}
+
+struct Job {
+  int status;
+  std::string err;
+};
+
+// Runs a job named "kanaprint" with `words` over the given streams, and
+// closes them.
+Job run_with(std::vector<std::string> words, std::FILE* in, std::FILE* out) {
+  words.insert(words.begin(), "kanaprint");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char* err_data = nullptr;
+  std::size_t err_size = 0;
+  std::FILE* err = open_memstream(&err_data, &err_size);
+  Job job;
+  job.status = run_job(static_cast<int>(words.size()), argv.data(), {in, out, err});
+  std::fclose(err);
+  std::fclose(in);
+  std::fclose(out);
+  job.err.assign(err_data, err_size);
+  std::free(err_data);
+  return job;
+}
+
+struct ReadFault {
+  const char* name;
+  std::vector<std::string> args;
+  const char* in;    // hex; the read error follows these bytes
+  const char* body;  // hex
+  int copies;
+};
+
+void PrintTo(const ReadFault& c, std::ostream* os) { *os << c.name; }
+
+// The bytes before the error are the input: a partial last line is kept as
+// a last line without a line feed is.
+const ReadFault kReadFaults[] = {
+    {"MidLine", {}, "41 42 0A 43", "41 42 0A 43", 1},
+    {"MidLineHeld", {"-cp", "2"}, "41 42 0A 43", "41 42 0A 43", 2},
+    {"TornKanjiIsDropped", {}, "B0 A1 B0", "1C 26 30 21 1C 2E", 1},
+    {"MidHexLine", {"-fm", "1"}, "41 0A 2E 68 31 42 34 30", "41 0A 1B 40", 1},
+    {"AfterWholeLines", {"-fc", "1", "-cp", "2"}, "88 9F 0A", "1C 26 30 21 1C 2E 0A", 2},
+};
+
+class ReadFaultTest : public ::testing::TestWithParam<ReadFault> {};
+
+TEST_P(ReadFaultTest, EndsTheInputAndIsReportedAfterTheJob) {
+  const ReadFault& c = GetParam();
+  FailingInput in{unhex(c.in), 0, EIO};
+  FailingOutput out{"", std::string::npos, 0};
+  const Job job = run_with(c.args, failing_input(in), failing_output(out));
+  EXPECT_EQ(job.status, 5);
+  EXPECT_EQ(job.err, "kanaprint: Input/output error\n");
+  EXPECT_EQ(hex(out.bytes), hex(job_of(unhex(c.body), c.copies)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFaultTest, ::testing::ValuesIn(kReadFaults),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A write that fails in the middle of a long body is kept and reported,
+// however the writes after it go; what was written is the job's beginning.
+TEST(WriteFault, MidBodyFailureIsReported) {
+  const std::string line = "A\xB0\xA1\n";
+  const std::size_t lines = 300000;
+  for (const int copies : {1, 2}) {
+    FailingInput in{repeat(line, lines), 0, 0};
+    FailingOutput out{"", 1 << 20, ENOSPC};
+    const Job job = run_with({"-cp", std::to_string(copies)}, failing_input(in), failing_output(out));
+    EXPECT_EQ(job.status, 28) << copies;
+    EXPECT_EQ(job.err, "kanaprint: No space left on device\n") << copies;
+    const std::string want = job_of(repeat(unhex("41 1C 26 30 21 1C 2E 0A"), lines), copies);
+    EXPECT_EQ(difference(want.substr(0, out.bytes.size()), out.bytes), "") << copies;
+  }
+}
+
+// An error number that is a multiple of 256 would read as success as a
+// status: it becomes 1.
+TEST(WriteFault, ErrorNumberOfAMultipleOf256IsStatus1) {
+  FailingInput in{"A\n", 0, 0};
+  FailingOutput out{"", 0, 512};
+  const Job job = run_with({}, failing_input(in), failing_output(out));
+  EXPECT_EQ(job.status, 1);
+  EXPECT_EQ(job.err, std::string("kanaprint: ") + std::strerror(512) + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Memory runs out: the lines completed so far form the body, each copy is
+// written, and the job is framed.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  const std::string line = "A\xB0\xA1" "B\n";
+  const std::string converted = unhex("41 1C 26 30 21 1C 2E 42 0A");
+  const std::size_t lines = (200u << 20) / line.size();
+  const auto r = testing::run({.args = {"-cp", "2"},
+                               .input = repeat(line, lines),
+                               .address_limit = 64u << 20});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("memory allocation error"), std::string::npos) << r.err;
+  // The set-up sequence, the same body of whole lines twice, each with its
+  // form feed, and the reset.
+  const std::string prologue = default_prologue();
+  ASSERT_GE(r.out.size(), prologue.size() + 4);
+  EXPECT_EQ(hex(r.out.substr(0, prologue.size())), hex(prologue));
+  EXPECT_EQ(hex(r.out.substr(r.out.size() - 3)), "0C 1B 40");
+  const std::string copies = r.out.substr(prologue.size(), r.out.size() - prologue.size() - 2);
+  ASSERT_EQ(copies.size() % 2, 0u);
+  const std::string copy = copies.substr(0, copies.size() / 2);
+  EXPECT_EQ(difference(copy, copies.substr(copy.size())), "");
+  const std::string body = copy.substr(0, copy.size() - 1);
+  EXPECT_EQ(body.size() % converted.size(), 0u);
+  EXPECT_LT(body.size() / converted.size(), lines);
+  EXPECT_GT(body.size(), 1u << 20) << "memory ran out before the first block was filled";
+  EXPECT_EQ(difference(repeat(converted, body.size() / converted.size()), body), "");
+}
+
+// ---------------------------------------------------------------------------
+// Inputs far beyond any buffer: held whole and converted exactly, streamed
+// for one copy and held for two.
+
+// Bytes made when a case runs: `head`, `times` copies of `unit`, `tail`.
+struct Repeated {
+  std::string head;
+  std::string unit;
+  std::size_t times;
+  std::string tail;
+  std::string make() const { return head + repeat(unit, times) + tail; }
+};
+
+struct LargeInput {
+  const char* name;
+  std::vector<std::string> args;
+  Repeated input;
+  Repeated body;
+};
+
+void PrintTo(const LargeInput& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kMillion = 1000000;
+constexpr std::size_t k64MiB = 64u << 20;
+
+// The hiragana A (JIS 24 22) a million times on one line, in each encoding.
+const Repeated kMillionKanjiBody{"\x1C&", "\x24\x22", kMillion, "\x1C.\n"};  // FS & ... FS .
+
+const LargeInput kLargeInputs[] = {
+    {"LineOf64MiB", {}, {"", "A", k64MiB - 1, "\nB\n"}, {"", "A", k64MiB - 1, "\nB\n"}},
+    {"LastLineOf64MiB", {}, {"", "A", k64MiB, ""}, {"", "A", k64MiB, ""}},
+    {"KanjiLineOf64MiB", {}, {"A", "\xB0\xA1", k64MiB / 2, "\n"},
+     {"A\x1C&", "\x30\x21", k64MiB / 2, "\x1C.\n"}},
+    {"MillionKanjiEucJp", {}, {"", "\xA4\xA2", kMillion, "\n"}, kMillionKanjiBody},
+    {"MillionKanjiShiftJis", {"-fc", "1"}, {"", "\x82\xA0", kMillion, "\n"}, kMillionKanjiBody},
+    {"MillionKanjiJis", {"-fc", "2"}, {"\x1B$B", "\x24\x22", kMillion, "\x1B(B\n"},
+     kMillionKanjiBody},
+    {"MillionShortLines", {}, {"", "\xB0\xA1\n", kMillion, ""},
+     {"", "\x1C&\x30\x21\x1C.\n", kMillion, ""}},
+    {"MillionEmptyLines", {}, {"", "\n", kMillion, ""}, {"", "\n", kMillion, ""}},
+    {"LongHexLine", {"-fm", "1"}, {".h", "1B40", kMillion, "\n"}, {"", "\x1B@", kMillion, ""}},
+    {"LongRawLine", {"-fm", "1"}, {"\\", "\x1B", k64MiB, "\n"}, {"", "\x1B", k64MiB, "\n"}},
+};
+
+class LargeInputTest : public ::testing::TestWithParam<LargeInput> {};
+
+TEST_P(LargeInputTest, ConvertedExactly) {
+  const LargeInput& c = GetParam();
+  for (const int copies : {1, 2}) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-cp", std::to_string(copies)});
+    const auto r = testing::run({.args = args, .input = c.input.make()});
+    EXPECT_EQ(r.status, 0) << copies;
+    EXPECT_EQ(r.err, "") << copies;
+    EXPECT_EQ(difference(job_of(c.body.make(), copies), r.out), "") << copies << " copies";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargeInputTest, ::testing::ValuesIn(kLargeInputs),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace kanaprint
