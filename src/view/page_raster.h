@@ -1,0 +1,64 @@
+// Draws laid-out pages into grey-scale pictures (FreeType for the glyphs)
+// and writes each as a PNG file (libpng), page-001.png, page-002.png, ...
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "view/page_layout.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace kanaprint::view {
+
+struct RasterSettings {
+  std::string out_dir;
+  std::string mincho_file;
+  std::string gothic_file;
+  int dpi = 180;
+  Paper paper{};
+  bool frame = false;          // dotted lines at the margins and the page length
+  std::size_t max_pages = 0;   // pictures written at most
+};
+
+class PageRaster final : public PageSink {
+ public:
+  explicit PageRaster(RasterSettings settings);
+  ~PageRaster() override;
+  PageRaster(const PageRaster&) = delete;
+  PageRaster& operator=(const PageRaster&) = delete;
+
+  // Loads the fonts and makes the page; false, with error() set, when that fails.
+  bool open();
+
+  void character(const PlacedCharacter& placed) override;
+  bool end_page(const PageFrame& frame) override;
+
+  const std::string& error() const { return error_; }
+  std::size_t written() const { return written_; }
+  // A page past max_pages was ended, and the layout stopped there.
+  bool cut_short() const { return cut_short_; }
+  // The file name of page `number` (from 1).
+  std::string page_path(std::size_t number) const;
+
+ private:
+  std::int64_t px(std::int64_t units) const;
+  void darken(std::int64_t x, std::int64_t y, std::uint8_t ink);
+  void draw_box(const PlacedCharacter& placed);
+  void draw_frame(const PageFrame& frame);
+
+  RasterSettings settings_;
+  std::string error_;
+  std::size_t written_ = 0;
+  bool cut_short_ = false;
+  std::int64_t width_ = 0;   // pixels
+  std::int64_t height_ = 0;
+  std::vector<std::uint8_t> pixels_;  // 255 white, 0 black, row by row
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* faces_[2] = {nullptr, nullptr};  // by Face
+};
+
+}  // namespace kanaprint::view

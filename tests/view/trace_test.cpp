@@ -1,0 +1,163 @@
+// The trace: the sample job against its committed trace, and what single
+// commands, characters and faults read as.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "view/stream_parser.h"
+#include "view/trace.h"
+
+namespace kanaprint::view {
+namespace {
+
+using kanaprint::testing::hex;
+using kanaprint::testing::run;
+using kanaprint::testing::unhex;
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Each item's words, joined by " | ".
+std::string described(const std::string& stream) {
+  const std::vector<std::uint8_t> bytes = bytes_of(stream);
+  StreamParser parser(bytes);
+  Item item;
+  std::string out;
+  std::uint8_t charset = 8;
+  while (parser.next(item)) {
+    if (!out.empty()) out += " | ";
+    out += describe_item(parser, item, charset);
+    // The trace follows ESC R and ESC @ for the text after them.
+    const auto b = parser.bytes_of(item);
+    if (item.kind == ItemKind::kCommand && item.command->action == Action::kCharacterSet) charset = b[2];
+    if (item.kind == ItemKind::kCommand && item.command->action == Action::kInitialise) charset = 8;
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  const char* in;  // hex
+  const char* want;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // Characters.
+    {"YenUnderJapanByDefault", "41 5C", "text \"A¥\""},
+    {"BackslashUnderUsa", "1B 52 00 5C", "ESC R 0  international character set 0 USA | text \"\\\""},
+    {"InitialiseBringsJapanBack", "1B 52 00 1B 40 5C",
+     "ESC R 0  international character set 0 USA | ESC @  initialise printer | text \"¥\""},
+    {"UnknownSetKeepsJapan", "1B 52 63 5C", "ESC R 99  international character set 99 unknown, ignored | text \"¥\""},
+    {"GermanVariants", "1B 52 02 5B 7E", "ESC R 2  international character set 2 Germany | text \"Äß\""},
+    {"HalfWidthKatakana", "A1 B1 DF", "text \"｡ｱﾟ\""},
+    {"UpperControlCodeHasNoCharacter", "8A", "byte 8A has no character, ignored"},
+    {"ByteE0HasNoCharacter", "41 E0 42", "text \"A\" | byte E0 has no character, ignored | text \"B\""},
+    {"KanjiPairsInKanjiMode", "1C 26 30 21 34 41 1C 2E",
+     "FS &  kanji mode on | kanji \"亜漢\" | FS .  kanji mode off"},
+    {"PairsAreAsciiOutsideKanjiMode", "30 21", "text \"0!\""},
+    {"KatakanaInKanjiModeIsSingle", "1C 26 B1 30 21", "FS &  kanji mode on | text \"ｱ\" | kanji \"亜\""},
+    {"PairWithoutJisCharacter", "1C 26 2D 21 30 21",
+     "FS &  kanji mode on | kanji 2D21 is no JIS X 0208 character | kanji \"亜\""},
+    {"PairCutByLineFeed", "1C 26 30 0A", "FS &  kanji mode on | kanji 30 cut short: its second byte is missing | LF  line feed"},
+    {"PairCutByTheEnd", "1C 26 30", "FS &  kanji mode on | kanji 30 cut short: its second byte is missing"},
+    {"InitialiseEndsKanjiMode", "1C 26 1B 40 30 21", "FS &  kanji mode on | ESC @  initialise printer | text \"0!\""},
+
+    // The set-up commands.
+    {"Pitches", "1B 50 1B 4D 1B 67", "ESC P  pitch 10 cpi | ESC M  pitch 12 cpi | ESC g  pitch 15 cpi"},
+    {"Spacings", "1B 2B 3B 1B 33 F9 1B 41 0C 1B 32",
+     "ESC + 59  line spacing 59/360 inch | ESC 3 249  line spacing 249/180 inch | "
+     "ESC A 12  line spacing 12/60 inch | ESC 2  line spacing 1/6 inch"},
+    {"Typefaces", "1B 6B 01 1C 6B 01 1C 6B 05 1C 62 00",
+     "ESC k 1  typeface 1 Sans serif | FS k 1  kanji typeface 1 Gothic | FS k 5  kanji typeface 5 unknown | "
+     "FS b 0  kanji setting 0"},
+    {"PageLengthInLines", "1B 43 47", "ESC C 71  page length 71 lines"},
+    {"PageLengthInInches", "1B 43 00 16", "ESC C 0 22  page length 22 inches"},
+    {"PageLengthOutOfRange", "1B 43 00 17 1B 43 80",
+     "ESC C 0 23  page length 23 inches, out of range 1..22, ignored | "
+     "ESC C 128  page length 128 lines, out of range 1..127, ignored"},
+    {"Margins", "1B 6C 01 1B 51 50", "ESC l 1  left margin column 1 | ESC Q 80  right margin column 80"},
+    {"TabStopsEndedByAStopNotAbove", "1B 44 08 10 05 41",
+     "ESC D  horizontal tab stops at columns 8 16 (ended by 5, not above the stop before it) | text \"A\""},
+    {"TabStopsCleared", "1B 44 00 1B 42 00", "ESC D  horizontal tab stops cleared | ESC B  vertical tab stops cleared"},
+    {"ControlCodes", "09 0B 0D 0C 08 00",
+     "HT  horizontal tab | VT  vertical tab | CR  carriage return | FF  form feed | BS  backspace | NUL  null, ignored"},
+
+    // Commands with data: the data is never read as text or commands.
+    {"BitImageDataIsNotALineFeed", "1B 2A 00 02 00 0A 1B 41",
+     "ESC * 0  bit image mode 0 (2 bytes of data) | text \"A\""},
+    {"BitImageOfThreeBytesAColumn", "1B 2A 27 01 00 0A 0A 0A 41", "ESC * 39  bit image mode 39 (3 bytes of data) | text \"A\""},
+    {"ExtendedCommand", "1B 28 43 02 00 10 0E", "ESC ( C  page length in the set unit (2 bytes of data)"},
+    {"RunLengthRaster", "1B 2E 01 0A 0A 01 10 00 FE 00 41", "ESC . 1  raster graphics (2 bytes of data) | text \"A\""},
+    {"Positions", "1B 24 0A 00 1B 5C FF FF",
+     "ESC $ 10 0  absolute horizontal position 10/60 inch | ESC \\ 255 255  relative horizontal position -1/180 inch"},
+
+    // Faults are shown, never skipped.
+    {"UnknownCommand", "1B 7A 41", "ESC z  unknown command | text \"A\""},
+    {"UnknownFsCommand", "1C 05", "FS ENQ  unknown command"},
+    {"UnknownControlCode", "1D", "GS  unknown control code, ignored"},
+    {"LoneEscAtTheEnd", "41 1B", "text \"A\" | ESC  cut off by the end of the stream"},
+    {"PageLengthCutOff", "1B 43 00", "ESC C  cut off by the end of the stream"},
+    {"TabStopsCutOff", "1B 44 08 10", "ESC D  cut off by the end of the stream"},
+    {"BitImageCutOff", "1B 2A 27 02 00 01 02", "ESC *  cut off by the end of the stream"},
+};
+
+class TraceCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TraceCase, ReadsAsThePrinterDoes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(described(unhex(c.in)), c.want) << "stream " << c.in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, TraceCase, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+std::string trace_text(const std::string& stream) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  const std::vector<std::uint8_t> bytes = bytes_of(stream);
+  write_trace(bytes, out);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(Trace, LineHoldsOffsetBytesAndWords) {
+  EXPECT_EQ(trace_text(unhex("41 42 1B 2B 3B 0A")),
+            "000000  41 42                     text \"AB\"\n"
+            "000002  1B 2B 3B                  ESC + 59  line spacing 59/360 inch\n"
+            "000005  0A                        LF  line feed\n");
+}
+
+TEST(Trace, LongImageDataIsShownByItsFirstBytes) {
+  std::string stream = unhex("1B 4B 00 01");  // 256 columns of one byte
+  stream += std::string(256, '\x55');
+  const std::string text = trace_text(stream);
+  EXPECT_NE(text.find("55 55 ...  ESC K  bit image 60 dpi (256 bytes of data)\n"), std::string::npos) << text;
+}
+
+TEST(Trace, SampleJobMatchesItsCommittedTrace) {
+  kanaprint::testing::Run job;
+  job.stdin_path = kanaprint::testing::examples_path() + "/sample.euc-jp.txt";
+  const auto printed = run(job);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+
+  kanaprint::testing::Run view;
+  view.program = KANAPRINT_VIEW_BINARY;
+  view.args = {"--trace"};
+  view.input = printed.out;
+  const auto traced = run(view);
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  const std::string want = kanaprint::testing::read_file(std::string(KANAPRINT_VIEW_TESTS_DIR) + "/sample-job.trace");
+  EXPECT_EQ(traced.out, want) << "the job's bytes: " << hex(printed.out);
+}
+
+}  // namespace
+}  // namespace kanaprint::view
