@@ -1,0 +1,418 @@
+// The filter end to end: for each case a command line and input bytes go
+// into the built executable, and its standard output, standard error, exit
+// status and the files it writes are compared with the bytes the filter's
+// rules give. Cases that the module tests already run through the
+// executable are not repeated here.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conformance/reference.h"
+#include "support/process.h"
+
+namespace kanaprint {
+namespace {
+
+using testing::default_prologue;
+using testing::hex;
+using testing::unhex;
+
+const std::string kJobEnd = unhex("0C 1B 40");  // the one copy's form feed, ESC @ initialise printer
+constexpr const char* kTabStops =
+    "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 B8 C0 C8 D0 D8 "
+    "E0 E8 F0 F8 00 00 "
+    "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00";
+
+std::string shown(const std::vector<std::string>& args) {
+  std::string s = "kanaprint";
+  for (const auto& w : args) s += " '" + w + "'";
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// The body: what follows the default set-up sequence in a job of one copy.
+
+struct BodyCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* in;
+  const char* body;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+
+const BodyCase kBodyCases[] = {
+    // EUC-JP, the default encoding.
+    {"EucKatakanaThenAscii", {}, "8E B1 41", "1C 2E B1 1C 2E 41"},   // last line, no line feed
+    {"EucJisX0212Vanishes", {}, "8F A2 AF 41", "41"},
+    {"EucKanjiStraightToKatakana", {}, "B0 A1 8E B1 0A", "1C 26 30 21 1C 2E B1 1C 2E 0A"},
+    {"EucTornLeadKeepsTheLineFeed", {}, "B0 0A", "0A"},
+    {"EucSs3StopsBeforeTheLineFeed", {}, "41 8F 0A", "41 0A"},
+    {"EucSs3CutEscapeLosesItsEsc", {}, "1B 24 8F 0A", "24 0A"},
+    {"EucSs2TakesTheLineFeed", {}, "8E 0A 41 0A", "1C 2E 0A 41 0A"},  // SS2 keeps its rule
+    {"EucOtherEscapeLosesItsEsc", {}, "1B 5B 31 6D 0A", "5B 31 6D 0A"},
+    {"EucFormFeedIsOrdinary", {}, "41 0C 42 0A", "41 0C 42 0A"},
+    {"EucFfAndNulPassThrough", {}, "41 FF 00 42 0A", "41 FF 00 42 0A"},
+    {"EucSevenBitKatakanaNotRaised", {}, "1B 28 49 31 0A", "1C 2E 31 0A"},
+    // A pair is written as its two bytes with the high bits cleared, even
+    // where that makes a line feed or an ESC (which the scan then drops).
+    {"EucPairGivingLineFeed", {}, "B0 8A 41 0A", "1C 26 30 0A 1C 2E 41 0A"},
+    {"EucPairGivingEsc", {}, "B0 9B B0 A1 0A", "1C 26 30 30 21 1C 2E 0A"},
+
+    // Shift_JIS.
+    {"SjisKatakanaLetter", {"-fc", "1"}, "83 41", "1C 26 25 22 1C 2E"},  // last line
+    {"SjisTornLeadKeepsTheLineFeed", {"-fc", "1"}, "88 0A", "0A"},
+    {"SjisHalfWidthKatakanaUnframed", {"-fc", "1"}, "B1 0A", "B1 0A"},
+    {"SjisSevenBitKatakanaNotRaised", {"-fc", "1"}, "1B 28 49 31 0A", "1C 2E 31 0A"},
+    {"SjisPairGivingLineFeed", {"-fc", "1"}, "88 29 0A", "1C 26 2F 0A 1C 2E 0A"},
+    {"SjisPairGivingEsc", {"-fc", "1"}, "81 3A 41 0A", "1C 26 21 1C 2E 41 0A"},
+
+    // JIS.
+    {"JisFourByteDesignation", {"-fc", "2"}, "1B 24 28 51 30 21 1B 28 42 0A",
+     "1C 26 30 21 1C 2E 0A"},
+    {"Jis1990Designation", {"-fc", "2"}, "1B 26 40 1B 24 42 30 21 1B 28 4A 0A",
+     "1C 26 30 21 1C 2E 0A"},
+    {"JisFourByteNeverTakesTheLineFeed", {"-fc", "2"}, "41 1B 24 28 0A 42 0A", "41 24 28 0A 42 0A"},
+    {"JisLoneAmpersandAtLosesItsEsc", {"-fc", "2"}, "1B 26 40 1B 24 40 30 21 0A",
+     "26 40 1C 26 30 21 0A"},
+    {"JisKatakanaRaised", {"-fc", "2"}, "1B 28 49 31 1B 28 42 0A", "1C 2E B1 1C 2E 0A"},
+    {"JisKatakanaUntilTheLineEnd", {"-fc", "2"}, "1B 28 49 31 0A 31 0A", "1C 2E B1 0A 31 0A"},
+    {"JisKatakanaOnly21To5F", {"-fc", "2"}, "1B 28 49 20 21 5F 60 0A", "1C 2E 20 A1 DF 60 0A"},
+    {"JisKatakanaKeptOverUnknownEscape", {"-fc", "2"}, "1B 28 49 1B 5B 31 0A", "1C 2E DB B1 0A"},
+    {"JisKatakanaEndsAtKanji", {"-fc", "2"}, "1B 28 49 31 1B 24 42 31 0A", "1C 2E B1 1C 26 31 0A"},
+    {"JisKatakanaEndsAtRoman", {"-fc", "2"}, "1B 28 49 31 1B 28 4A 31 0A", "1C 2E B1 1C 2E 31 0A"},
+
+    // Unknown kanji code: no text, only hex and raw lines.
+    {"UnknownCodeWritesNoText", {"-fc", "3"}, "41 B0 A1 0A 42", ""},
+    {"UnknownCodeKeepsHexAndRaw", {"-fc", "3", "-fm", "1"}, "41 0A 2E 68 34 31 0A 5C 42 0A", "41 42 0A"},
+
+    // Filter mode 1: hex lines and raw lines.
+    {"HexOddDigits", {"-fm", "1"}, "2E 48 31 62 34 0A", ""},
+    {"HexWithCarriageReturn", {"-fm", "1"}, "2E 68 31 42 34 30 0D 0A", ""},
+    {"HexBadDigitSpoilsTheLine", {"-fm", "1"}, "2E 68 34 31 34 67 0A", ""},
+    {"RawLine", {"-fm", "1"}, "5C 1B 40 0A", "1B 40 0A"},
+    {"DotOtherIsConverted", {"-fm", "1"}, "2E 78 B0 A1 0A", "2E 78 1C 26 30 21 1C 2E 0A"},
+    {"HexAndRawAreTextInMode0", {"-fm", "0"}, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
+    {"HexAndRawAreTextInMode2", {"-fm", "2"}, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
+
+    // A last line without a line feed: converted as if one ended it, whose
+    // own byte is then left out; nothing an earlier line wrote is removed.
+    {"LastKanjiLineClosed", {}, "B0 A1", "1C 26 30 21 1C 2E"},
+    {"LastLoneSs2", {}, "8E", "1C 2E"},  // SS2 takes the line feed, which is left out
+    {"LastTornLeadAfterALine", {}, "41 0A B0", "41 0A"},
+    {"LastHexLineOddDigits", {"-fm", "1"}, "2E 68 31 42 34", ""},
+    {"LastHexLineAfterALine", {"-fm", "1"}, "41 0A 2E 68 34 32", "41 0A 42"},
+    {"LastLoneBackslash", {"-fm", "1"}, "5C", ""},
+    {"LastLoneBackslashAfterALine", {"-fm", "1"}, "41 0A 5C", "41 0A"},
+    {"LastRawLine", {"-fm", "1"}, "5C 41 42", "41 42"},
+    {"LastJisLineCutEscape", {"-fc", "2"}, "41 1B 24 28", "41 24 28"},
+};
+
+class BodyTest : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyTest, FollowsTheSetUpSequence) {
+  const BodyCase& c = GetParam();
+  const auto r = testing::run({.args = c.args, .input = unhex(c.in)});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(r.out), hex(default_prologue() + unhex(c.body) + kJobEnd))
+      << shown(c.args) << " < " << c.in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyTest, ::testing::ValuesIn(kBodyCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The set-up sequence: the commands before the tab stops, for a job with an
+// empty input. The independent reading of the same command line must give
+// them too, as it is the oracle of the randomised test.
+
+struct SetUpCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* head;
+};
+
+void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
+
+#define SETUP_DEFAULT "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"
+#define SETUP_PAGE(lines, right) \
+  "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 " lines " 1B 6C 01 1B 51 " right
+
+const SetUpCase kSetUpCases[] = {
+    // The page length, special mode on.
+    {"SpecialA4", {"-sp", "1"}, SETUP_PAGE("47", "50")},                // 71 lines
+    {"SpecialA2CutTo22Inches", {"-sp", "1", "-ps", "A2"}, SETUP_PAGE("00 16", "A3")},  // 134 lines
+    {"SpecialA3At24Points", {"-sp", "1", "-ps", "A3", "-ls", "24"},
+     "1B 50 1B 2B 77 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 32 1B 6C 01 1B 51 72"},
+    {"SpecialLtAt22Points", {"-sp", "1", "-ps", "LT", "-ls", "22"},
+     "1B 50 1B 2B 6E 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 23 1B 6C 01 1B 51 53"},  // 35, not 36
+    // Pitch and line spacing.
+    {"FontFiveOnB5", {"-fs", "5", "8", "-ps", "B5"},
+     "1B 67 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 68"},
+    {"FontWidthZero", {"-fs", "0", "8"},
+     "1B 67 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 79"},
+    {"Spacing100Points", {"-ls", "100"},
+     "1B 50 1B 33 F9 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"Spacing200Points", {"-ls", "200"},
+     "1B 50 1B 2B 3C 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"NegativeSpacingWraps", {"-ls", "-12"},
+     "1B 50 1B 2B C5 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"LineSpacingBeforeFontSizeWins", {"-ls", "10", "-fs", "6", "6"},
+     "1B 4D 1B 2B 32 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
+    {"LineSpacingAfterFontSizeWins", {"-fs", "6", "6", "-ls", "10"},
+     "1B 4D 1B 2B 32 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
+    // Typefaces and margins.
+    {"TypefacesTwelveAndNine", {"-fa", "12", "-fk", "9"},
+     "1B 50 1B 2B 3B 1B 6B 00 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"LeftMargin200", {"-pm", "5", "14", "200", "5"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 4E 1B 51 50"},
+    {"RightMargin300", {"-pm", "5", "14", "5", "300"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 01"},
+    // Settings that no command depends on.
+    {"DpiStoredOnly", {"-r", "300", "-dpi", "72"}, SETUP_DEFAULT},
+    {"TopAndBottomMarginsTakeNoPart", {"-pm", "5.9", "99", "5", "5"}, SETUP_DEFAULT},
+    {"FormOrientStoredOnly", {"-fo", "1.7", "-fo", "nan", "-fo", "-1e300", "-fo", "inf"},
+     SETUP_DEFAULT},
+    {"PaperOrientAndUnitStoredOnly", {"-po", "1", "-pu", "3"}, SETUP_DEFAULT},
+    // Paper sizes, seen through the page length and the right margin.
+    {"LowerCaseA4", {"-ps", "a4", "-sp", "1"}, SETUP_PAGE("47", "50")},
+    {"LowerCaseB5IsJisB5", {"-ps", "b5", "-sp", "1"}, SETUP_PAGE("3D", "45")},
+    {"WidthByHeightInInches", {"-ps", "8.5x11", "-sp", "1"}, SETUP_PAGE("43", "53")},
+    {"UpperCaseXIsA3", {"-ps", "8.5X11", "-sp", "1"}, SETUP_PAGE("64", "72")},
+    {"NumberWithoutXIsA3", {"-ps", "10", "-sp", "1"}, SETUP_PAGE("64", "72")},
+    {"XFirstIsA3", {"-ps", "x5", "-sp", "1"}, SETUP_PAGE("64", "72")},
+    {"DotFirstIsA3", {"-ps", ".5x3", "-sp", "1"}, SETUP_PAGE("64", "72")},
+    {"UnknownSymbolIsA3", {"-ps", "Letter", "-sp", "1"}, SETUP_PAGE("64", "72")},
+    {"MillimetresTakenAsInches", {"-ps", "210x297", "-sp", "1"}, SETUP_PAGE("00 16", "FF")},
+};
+
+class SetUpTest : public ::testing::TestWithParam<SetUpCase> {};
+
+TEST_P(SetUpTest, BeginsTheJob) {
+  const SetUpCase& c = GetParam();
+  const std::string want = unhex(c.head) + unhex(kTabStops);
+  const auto r = testing::run({.args = c.args});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(r.out), hex(want + kJobEnd)) << shown(c.args);
+  EXPECT_EQ(hex(reference::set_up(reference::parse(c.args))), hex(want)) << "the reference reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetUpTest, ::testing::ValuesIn(kSetUpCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The job around the body: streams that fail, and which word names a file.
+
+struct JobCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* stdout_path;  // "": captured
+  std::string out;
+  const char* err;
+  int status;
+};
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+// Reading a process's own memory from offset 0 fails with EIO.
+const JobCase kJobCases[] = {
+    {"NoCopiesStillReadsTheInput", {"-cp", "0", "-in", "/proc/self/mem"}, "",
+     default_prologue() + unhex("1B 40"), "kanaprint: Input/output error\n", 5},
+    {"ReadThenWriteFailureBothReported", {"-in", "/proc/self/mem"}, "/dev/full", "",
+     "kanaprint: Input/output error\nkanaprint: No space left on device\n", 28},
+    {"OutputPathOnAFullDevice", {"-out", "/dev/full"}, "", "",
+     "kanaprint: No space left on device\n", 28},
+    {"OutputPathOnAFullDeviceNoCopies", {"-out", "/dev/full", "-cp", "0", "-np", "1"}, "", "",
+     "kanaprint: No space left on device\n", 28},
+};
+
+class JobTest : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(JobTest, ReportsAndFrames) {
+  const JobCase& c = GetParam();
+  const auto r = testing::run({.args = c.args, .input = "A\n", .stdout_path = c.stdout_path});
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(hex(r.out), hex(c.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JobTest, ::testing::ValuesIn(kJobCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// No word stands for the standard streams: - after -in names a file.
+TEST(Job, DashAfterInNamesAFile) {
+  testing::TempDir dir;
+  if (testing::file_exists("-")) GTEST_SKIP() << "a file called - is in the working folder";
+  const auto r = testing::run({.args = {"-in", "-", "-out", dir.path("job.prn")}, .input = "A\n"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "can't open file : -\n");
+  EXPECT_FALSE(testing::file_exists(dir.path("job.prn")));
+}
+
+// ---------------------------------------------------------------------------
+// Real Japanese text, encoded by iconv, through each -fc.
+
+std::string iconv_convert(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "iconv_open failed";
+  std::string in = text, out(text.size() * 4 + 64, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return std::string("iconv failed from ") + from + " to " + to;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+// The body of a job of one copy: the output less the set-up sequence and
+// the job end.
+std::string body_of(const std::vector<std::string>& args, const std::string& input) {
+  const auto r = testing::run({.args = args, .input = input});
+  EXPECT_EQ(r.status, 0);
+  const std::string head = default_prologue();
+  if (r.out.size() < head.size() + kJobEnd.size() || r.out.compare(0, head.size(), head) != 0 ||
+      r.out.compare(r.out.size() - kJobEnd.size(), kJobEnd.size(), kJobEnd) != 0) {
+    ADD_FAILURE() << "not a framed job: " << hex(r.out);
+    return {};
+  }
+  return r.out.substr(head.size(), r.out.size() - head.size() - kJobEnd.size());
+}
+
+// The body read back as ISO-2022-JP-3 text: FS & as ESC $ B, FS . as
+// ESC ( B, and an eight-bit half-width katakana as one in ESC ( I.
+std::string body_as_iso2022(const std::string& body) {
+  std::string s;
+  bool kanji = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto b = static_cast<unsigned char>(body[i]);
+    if (b == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.')) {
+      kanji = body[++i] == '&';
+      s += kanji ? "\x1B$B" : "\x1B(B";
+    } else if (!kanji && b >= 0xA1 && b <= 0xDF) {
+      s += "\x1B(I";
+      s += static_cast<char>(b - 0x80);
+      s += "\x1B(B";
+    } else {
+      s += static_cast<char>(b);
+    }
+  }
+  return s;
+}
+
+std::size_t line_feeds(const std::string& s) {
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
+    lines.push_back(text.substr(start, lf + 1 - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Text that ISO-2022-JP carries (no half-width katakana); the last line has
+// no line feed.
+const char kPlainText[] =
+    "吾輩は猫である。名前はまだ無い。\n"
+    "どこで生れたかとんと見当がつかぬ。\n"
+    "\n"
+    "ＡＢＣ　全角の英数字１２３と ASCII 123\n"
+    "カタカナとひらがな、記号「」（）・〒\n"
+    "\t字下げの後の行\n"
+    "最後の行は改行で終わらない";
+
+TEST(RealText, OneBodyInEveryEncodingThatReadsBack) {
+  const std::string text = kPlainText;
+  const std::string euc = body_of({"-fc", "0"}, iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, iconv_convert("ISO-2022-JP", "UTF-8", text));
+  EXPECT_EQ(hex(sjis), hex(euc));
+  EXPECT_EQ(hex(jis), hex(euc));
+  EXPECT_EQ(line_feeds(euc), line_feeds(text));
+  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP", body_as_iso2022(euc)), text);
+}
+
+// With half-width katakana: EUC-JP and JIS designate them and so frame them
+// with FS .; Shift_JIS keeps them as single bytes without a designation.
+// Every other line is the same in all three, and each body reads back.
+TEST(RealText, SampleWithHalfWidthKatakana) {
+  const std::string text = testing::read_file(testing::examples_path() + "/sample.utf8.txt");
+  ASSERT_FALSE(text.empty());
+  const std::string euc = body_of({"-fc", "0"}, iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, iconv_convert("ISO-2022-JP-3", "UTF-8", text));
+  EXPECT_EQ(hex(jis), hex(euc));
+  const auto text_lines = lines_of(text), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
+  ASSERT_EQ(euc_lines.size(), text_lines.size());
+  ASSERT_EQ(sjis_lines.size(), text_lines.size());
+  for (std::size_t i = 0; i < text_lines.size(); ++i) {
+    const bool half_width = text_lines[i].find("\xEF\xBD") != std::string::npos ||
+                            text_lines[i].find("\xEF\xBE") != std::string::npos;
+    if (!half_width) {
+      EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << "line " << i;
+    }
+  }
+  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(euc)), text);
+  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(sjis)), text);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs beyond any buffer, and any bytes at all.
+
+TEST(BadInput, LongLinesAreHeldWhole) {
+  std::string kanji, kanji_body = "\x1C\x26";
+  for (int i = 0; i < 200000; ++i) kanji += "\xB0\xA1", kanji_body += "\x30\x21";
+  kanji += "\n";
+  kanji_body += "\x1C\x2E\n";
+  for (const char* copies : {"1", "2"}) {
+    const auto r = testing::run({.args = {"-cp", copies, "-np", "1"}, .input = kanji});
+    const std::string bodies = copies[0] == '1' ? kanji_body : kanji_body + kanji_body;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == default_prologue() + bodies + unhex("1B 40")) << copies << " copies";
+  }
+  const auto hex_line = testing::run({.args = {"-fm", "1"}, .input = ".h" + std::string(300000, 'a') + "\n"});
+  EXPECT_TRUE(hex_line.out == default_prologue() + std::string(150000, '\xAA') + kJobEnd);
+}
+
+// Random bytes weighted to the ones with a meaning (lead bytes, single
+// shifts, ESC and designation letters, line feeds, hex and raw starts):
+// the job is framed, the status 0, and no line feed of a text line is lost.
+TEST(BadInput, AnyBytesGiveAFramedJob) {
+  const std::uint8_t interesting[] = {0x0A, 0x0A, 0x1B, 0x24, 0x28, 0x26, 0x40, 0x42, 0x4A, 0x49,
+                                      0x8E, 0x8F, 0x88, 0x9F, 0xB0, 0xA1, 0xE0, 0xFF, 0x00, 0x2E,
+                                      0x68, 0x5C, 0x31, 0x0D};
+  std::mt19937 random(20240601);
+  for (const char* code : {"0", "1", "2"}) {
+    std::string input;
+    for (int i = 0; i < 200000; ++i) {
+      const auto pick = random();
+      input += static_cast<char>(pick % 4 == 0 ? (pick >> 8) & 0xFF
+                                               : interesting[(pick >> 8) % std::size(interesting)]);
+    }
+    const auto r = testing::run({.args = {"-fc", code}, .input = input});
+    EXPECT_EQ(r.status, 0) << code;
+    EXPECT_EQ(r.err, "") << code;
+    const std::string head = default_prologue();
+    ASSERT_GE(r.out.size(), head.size() + kJobEnd.size()) << code;
+    EXPECT_EQ(hex(r.out.substr(0, head.size())), hex(head)) << code;
+    EXPECT_EQ(hex(r.out.substr(r.out.size() - kJobEnd.size())), hex(kJobEnd)) << code;
+    EXPECT_GE(line_feeds(r.out.substr(head.size())), line_feeds(input)) << code;
+  }
+}
+
+}  // namespace
+}  // namespace kanaprint
