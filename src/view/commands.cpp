@@ -262,6 +262,33 @@ Extent command_extent(const Command& command, std::span<const std::uint8_t> afte
   return {after.size(), false};
 }
 
+std::int64_t page_length_of(std::span<const std::uint8_t> params, std::int64_t spacing) {
+  if (params[0] == 0) return page_inches_in_range(params[1]) ? params[1] * std::int64_t{360} : -1;
+  const std::int64_t length = params[0] * spacing;
+  if (!page_lines_in_range(params[0]) || length <= 0 || length > kMaxPageLength) return -1;
+  return length;
+}
+
+std::int64_t spacing_of(Action action, std::span<const std::uint8_t> params) {
+  switch (action) {
+    case Action::kSpacing360:
+      return params[0];
+    case Action::kSpacing180:
+      return 2 * params[0];
+    case Action::kSpacing60:
+      return 6 * params[0];
+    case Action::kSpacingEighth:
+      return 360 / 8;
+    case Action::kSpacingSevenSeventyTwo:
+      return 7 * 360 / 72;
+    case Action::kSpacingSixth:
+    case Action::kInitialise:
+      return kDefaultSpacing;
+    default:
+      return -1;
+  }
+}
+
 const char* typeface_name(std::uint8_t n) { return name_in(kTypefaces, n); }
 
 const char* kanji_typeface_name(std::uint8_t n) { return name_in(kKanjiTypefaces, n); }

@@ -95,9 +95,21 @@ struct Extent {
 Extent command_extent(const Command& command, std::span<const std::uint8_t> after);
 
 // The ranges the printer accepts for ESC C n (lines) and ESC C 00 n
-// (inches); a value outside them leaves the page length as it was.
+// (inches); a value outside them leaves the page length as it was, and so
+// does a page of n lines longer than 22 inches.
 constexpr bool page_lines_in_range(std::uint8_t n) { return n >= 1 && n <= 127; }
 constexpr bool page_inches_in_range(std::uint8_t n) { return n >= 1 && n <= 22; }
+inline constexpr std::int64_t kMaxPageLength = 22 * 360;  // 1/360 inch
+
+// The page length in 1/360 inch that ESC C `params` sets at the line
+// spacing `spacing` (1/360 inch), or -1 when the printer ignores it.
+std::int64_t page_length_of(std::span<const std::uint8_t> params, std::int64_t spacing);
+
+// The line spacing in 1/360 inch that a command of `action` sets with
+// `params`, or -1 when it sets none.
+std::int64_t spacing_of(Action action, std::span<const std::uint8_t> params);
+
+inline constexpr std::int64_t kDefaultSpacing = 60;  // 1/6 inch, at power-on and after ESC @
 
 // Most stops a tab list keeps; the printer ignores stops after them.
 inline constexpr std::size_t kMaxHorizontalStops = 32;

@@ -15,11 +15,9 @@
 namespace kanaprint::view {
 namespace {
 
-constexpr std::int64_t kMaxPageLength = 22 * kUnitsPerInch;
 constexpr std::int64_t kPitch10 = kUnitsPerInch / 10;
 constexpr std::int64_t kPitch12 = kUnitsPerInch / 12;
 constexpr std::int64_t kPitch15 = kUnitsPerInch / 15;
-constexpr std::int64_t kDefaultSpacing = kUnitsPerInch / 6;
 constexpr std::int64_t kDefaultTabEvery = 8;  // columns
 
 // Upper control codes 80..9F are no characters and take no room; the other
@@ -161,22 +159,12 @@ void Printer::command(Action action, std::span<const std::uint8_t> params) {
       column_ = kPitch15;
       return;
     case Action::kSpacing360:
-      spacing_ = params[0];
-      return;
     case Action::kSpacing180:
-      spacing_ = 2 * params[0];
-      return;
     case Action::kSpacing60:
-      spacing_ = 6 * params[0];
-      return;
     case Action::kSpacingEighth:
-      spacing_ = kUnitsPerInch / 8;
-      return;
     case Action::kSpacingSevenSeventyTwo:
-      spacing_ = 7 * kUnitsPerInch / 72;
-      return;
     case Action::kSpacingSixth:
-      spacing_ = kUnitsPerInch / 6;
+      spacing_ = spacing_of(action, params);
       return;
     case Action::kAdvance180:
       y_ += 2 * params[0];
@@ -196,16 +184,13 @@ void Printer::command(Action action, std::span<const std::uint8_t> params) {
       if (target >= left_ && target <= right_) x_ = target;
       return;
     }
-    case Action::kPageLength:
-      if (params[0] != 0) {
-        if (page_lines_in_range(params[0])) page_length_ = params[0] * spacing_;
-      } else if (page_inches_in_range(params[1])) {
-        page_length_ = params[1] * kUnitsPerInch;
-      } else {
-        return;
-      }
+    case Action::kPageLength: {
+      const std::int64_t length = page_length_of(params, spacing_);
+      if (length < 0) return;
+      page_length_ = length;
       bottom_skip_ = 0;
       return;
+    }
     case Action::kBottomMargin:
       if (params[0] >= 1 && params[0] <= 127 && params[0] * spacing_ < page_length_) {
         bottom_skip_ = params[0] * spacing_;

@@ -116,12 +116,18 @@ void append_stops(std::string& out, const Command& command, std::span<const std:
   }
 }
 
-void append_page_length(std::string& out, std::span<const std::uint8_t> params) {
+void append_page_length(std::string& out, std::span<const std::uint8_t> params, std::int64_t spacing) {
   out += "page length ";
   if (params[0] != 0) {
     append_number(out, params[0]);
     out += " lines";
-    if (!page_lines_in_range(params[0])) out += ", out of range 1..127, ignored";
+    if (!page_lines_in_range(params[0])) {
+      out += ", out of range 1..127, ignored";
+    } else if (page_length_of(params, spacing) < 0) {
+      out += " of ";
+      append_number(out, static_cast<long>(spacing));
+      out += "/360 inch, not within 22 inches, ignored";
+    }
     return;
   }
   append_number(out, params[1]);
@@ -140,7 +146,8 @@ void append_extended(std::string& out, std::uint8_t letter) {
 }
 
 // Expands the meaning of a complete command.
-void append_meaning(std::string& out, const Command& command, std::span<const std::uint8_t> params) {
+void append_meaning(std::string& out, const Command& command, std::span<const std::uint8_t> params,
+                    const TraceState& state) {
   const auto param = [&params](std::size_t i) -> long { return i < params.size() ? params[i] : 0; };
   const std::string_view meaning = command.meaning;
   std::size_t at = 0;
@@ -175,7 +182,7 @@ void append_meaning(std::string& out, const Command& command, std::span<const st
     } else if (field == "stops") {
       append_stops(out, command, params.subspan(command.shape == Shape::kChannelTabs ? 1 : 0));
     } else if (field == "length") {
-      append_page_length(out, params);
+      append_page_length(out, params, state.spacing);
     } else if (field == "extended") {
       append_extended(out, params[0]);
     } else if (field == "data") {
@@ -205,12 +212,22 @@ void append_kanji(std::string& out, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string describe_item(const StreamParser& parser, const Item& item, std::uint8_t charset) {
+void TraceState::follow(const StreamParser& parser, const Item& item) {
+  if (item.kind != ItemKind::kCommand) return;
+  const std::span<const std::uint8_t> params = parser.bytes_of(item).subspan(2);
+  const Action action = item.command->action;
+  if (action == Action::kCharacterSet && find_character_set(params[0]) != nullptr) charset = params[0];
+  if (action == Action::kInitialise) charset = kJapan;
+  const std::int64_t set = spacing_of(action, params);
+  if (set >= 0) spacing = set;
+}
+
+std::string describe_item(const StreamParser& parser, const Item& item, const TraceState& state) {
   const std::span<const std::uint8_t> bytes = parser.bytes_of(item);
   std::string out;
   switch (item.kind) {
     case ItemKind::kText:
-      append_text(out, bytes, charset);
+      append_text(out, bytes, state.charset);
       break;
     case ItemKind::kKanji:
       append_kanji(out, bytes);
@@ -238,7 +255,7 @@ std::string describe_item(const StreamParser& parser, const Item& item, std::uin
         append_number(out, params[i]);
       }
       out += "  ";
-      append_meaning(out, command, params);
+      append_meaning(out, command, params, state);
       break;
     }
     case ItemKind::kUnknownCommand:
@@ -273,7 +290,7 @@ std::string describe_item(const StreamParser& parser, const Item& item, std::uin
 void write_trace(std::span<const std::uint8_t> bytes, std::FILE* out) {
   StreamParser parser(bytes);
   Item item;
-  std::uint8_t charset = kJapan;
+  TraceState state;
   std::string line;
   while (parser.next(item)) {
     const std::span<const std::uint8_t> item_bytes = parser.bytes_of(item);
@@ -292,17 +309,11 @@ void write_trace(std::span<const std::uint8_t> bytes, std::FILE* out) {
     if (shorten) line += " ...";
     while (line.size() < hex_start + kHexColumn) line.push_back(' ');
     line += "  ";
-    line += describe_item(parser, item, charset);
+    line += describe_item(parser, item, state);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), out);
 
-    if (item.kind == ItemKind::kCommand) {
-      const Action action = item.command->action;
-      if (action == Action::kCharacterSet && find_character_set(item_bytes[2]) != nullptr) {
-        charset = item_bytes[2];
-      }
-      if (action == Action::kInitialise) charset = kJapan;
-    }
+    state.follow(parser, item);
   }
 }
 

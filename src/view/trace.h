@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "view/characters.h"
+#include "view/commands.h"
 #include "view/stream_parser.h"
 
 namespace kanaprint::view {
@@ -14,8 +16,17 @@ namespace kanaprint::view {
 // Writes the trace of `bytes` to `out`.
 void write_trace(std::span<const std::uint8_t> bytes, std::FILE* out);
 
-// The words of one trace line for `item` (after its offset and bytes),
-// under the character set `charset` (the number of ESC R).
-std::string describe_item(const StreamParser& parser, const Item& item, std::uint8_t charset);
+// What the trace keeps of the printer's settings: the character set its
+// text is read in, and the line spacing a page length in lines is measured by.
+struct TraceState {
+  std::uint8_t charset = kJapan;            // the number of ESC R
+  std::int64_t spacing = kDefaultSpacing;   // 1/360 inch
+
+  // Takes in what `item` changes.
+  void follow(const StreamParser& parser, const Item& item);
+};
+
+// The words of one trace line for `item` (after its offset and bytes).
+std::string describe_item(const StreamParser& parser, const Item& item, const TraceState& state);
 
 }  // namespace kanaprint::view

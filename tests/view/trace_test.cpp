@@ -27,14 +27,11 @@ std::string described(const std::string& stream) {
   StreamParser parser(bytes);
   Item item;
   std::string out;
-  std::uint8_t charset = 8;
+  TraceState state;
   while (parser.next(item)) {
     if (!out.empty()) out += " | ";
-    out += describe_item(parser, item, charset);
-    // The trace follows ESC R and ESC @ for the text after them.
-    const auto b = parser.bytes_of(item);
-    if (item.kind == ItemKind::kCommand && item.command->action == Action::kCharacterSet) charset = b[2];
-    if (item.kind == ItemKind::kCommand && item.command->action == Action::kInitialise) charset = 8;
+    out += describe_item(parser, item, state);
+    state.follow(parser, item);
   }
   return out;
 }
@@ -78,6 +75,10 @@ const Case kCases[] = {
      "FS b 0  kanji setting 0"},
     {"PageLengthInLines", "1B 43 47", "ESC C 71  page length 71 lines"},
     {"PageLengthInInches", "1B 43 00 16", "ESC C 0 22  page length 22 inches"},
+    {"PageLengthPastTwentyTwoInches", "1B 41 9F 1B 43 2E 1B 32 1B 43 2E",
+     "ESC A 159  line spacing 159/60 inch | "
+     "ESC C 46  page length 46 lines of 954/360 inch, not within 22 inches, ignored | "
+     "ESC 2  line spacing 1/6 inch | ESC C 46  page length 46 lines"},
     {"PageLengthOutOfRange", "1B 43 00 17 1B 43 80",
      "ESC C 0 23  page length 23 inches, out of range 1..22, ignored | "
      "ESC C 128  page length 128 lines, out of range 1..127, ignored"},
