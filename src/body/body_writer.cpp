@@ -126,10 +126,17 @@ void BodyWriter::back_to_line() {
   next_ = mark_;
 }
 
+bool BodyWriter::empty() const {
+  if (mode_ != Mode::Hold) return !streamed_ && next_ == staging_;
+  return first_ == nullptr || (first_ == last_ && next_ == first_->data());
+}
+
 void BodyWriter::flush() {
   if (mode_ == Mode::Hold) return;
-  if (mode_ == Mode::Stream)
+  if (mode_ == Mode::Stream && next_ != staging_) {
     write_bytes(out_, {staging_, static_cast<std::size_t>(next_ - staging_)}, write_error_);
+    streamed_ = true;
+  }
   next_ = mark_ = staging_;
 }
 

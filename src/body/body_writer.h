@@ -78,6 +78,8 @@ class BodyWriter {
   bool start();
   // Stream: writes what is still staged.
   void flush();
+  // Whether no byte of the body was written (streamed bytes count).
+  bool empty() const;
   // Hold: writes the whole body to `out` once.
   void write_held(std::FILE* out);
   // The error number of the first failed write to the stream; 0: none.
@@ -97,6 +99,7 @@ class BodyWriter {
   Block* mark_block_ = nullptr;   // where the last complete line ended
   std::uint8_t* mark_ = nullptr;
   int write_error_ = 0;
+  bool streamed_ = false;  // Stream: bytes went out before the last flush
   static constexpr std::size_t kStagingSize = 2 * kMaxReserve;  // holds any reservation
   std::uint8_t staging_[kStagingSize];  // Stream and Discard
 };

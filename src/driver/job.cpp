@@ -95,7 +95,10 @@ CopiesResult write_copies(const JobSettings& settings, std::FILE* err,
   } else {
     result.out_of_memory = true;  // the input is left unread; each copy is its form feed
   }
-  for (std::int32_t copy = 0; copy < settings.copies; ++copy) {
+  // A copy that is nothing (an empty body without its form feed) is not
+  // repeated: a huge copy count then costs no time.
+  const bool copies_write = !body.empty() || settings.new_page == 0;
+  for (std::int32_t copy = 0; copies_write && copy < settings.copies; ++copy) {
     if (mode == BodyWriter::Mode::Stream)
       body.flush();
     else

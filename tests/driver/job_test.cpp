@@ -48,6 +48,7 @@ const CopiesCase kCopies[] = {
     {"Jis", {"--x", "-fc", "2"}, unhex("1B 24 42 30 21 1B 28 42 0A"),
      unhex("1C 26 30 21 1C 2E 0A") + kFormFeed + kReset},
     {"HexLines", {"-fm", "1"}, ".h1B40\n", kReset + kFormFeed + kReset},
+    {"HugeCopyCountOfNothing", {"-cp", "2000000000", "-np", "1"}, "", kReset},  // no time spent
     {"LastLineWithoutLineFeed", {"-cp", "2"}, "AB", "AB" + kFormFeed + "AB" + kFormFeed + kReset},
 };
 
