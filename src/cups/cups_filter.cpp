@@ -157,7 +157,17 @@ bool read_points(const char* text, double& points) {
   return true;
 }
 
-void apply_margin(const JobOptions& options, const char* name, double& margin_mm, std::FILE* err) {
+// Which way a margin's conversion leans: the left margin a hair wider, the
+// right one a hair narrower.
+enum class Lean { Wider, Narrower, None };
+
+// page-left and the like, in points, as the margin in millimetres. A margin
+// of a whole number of points covers a whole number of columns or leaves at
+// least 1/72 of one: leaning by one part in 2^40 toward the column it reaches
+// keeps a rounding error of the conversion (and of the set-up sequence's own
+// arithmetic, which divides by 25.4 again) from losing that column.
+void apply_margin(const JobOptions& options, const char* name, Lean lean, double& margin_mm,
+                  std::FILE* err) {
   const char* value = options.word(name);
   if (value == nullptr) return;
   double points = 0;
@@ -165,7 +175,9 @@ void apply_margin(const JobOptions& options, const char* name, double& margin_mm
     std::fprintf(err, "WARNING: Ignoring the bad value \"%s\" of %s\n", value, name);
     return;
   }
-  margin_mm = points * 25.4 / 72;
+  constexpr double kLean = 0x1p-40;
+  const double factor = lean == Lean::Wider ? 1 + kLean : lean == Lean::Narrower ? 1 - kLean : 1;
+  margin_mm = points * 25.4 / 72 * factor;
 }
 
 // The first size that a media word names (media=A4,Tray1 lists a size among
@@ -316,10 +328,10 @@ void apply_options(const char* options_text, const char* ppd_path, FilterJob& jo
   });
   apply_choice(options, "KanjiFont", kKanjiFonts, err, [&](std::int32_t f) { s.kanji_font = f; });
   apply_choice(options, "PageLength", kPageLength, err, [&](std::int32_t on) { s.special_mode = on; });
-  apply_margin(options, "page-left", s.margin_left, err);
-  apply_margin(options, "page-right", s.margin_right, err);
-  apply_margin(options, "page-top", s.margin_top, err);
-  apply_margin(options, "page-bottom", s.margin_bottom, err);
+  apply_margin(options, "page-left", Lean::Wider, s.margin_left, err);
+  apply_margin(options, "page-right", Lean::Narrower, s.margin_right, err);
+  apply_margin(options, "page-top", Lean::None, s.margin_top, err);
+  apply_margin(options, "page-bottom", Lean::None, s.margin_bottom, err);
 }
 
 int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE* in,

@@ -1,9 +1,9 @@
 // Encoding detection. Each reading of the text is scored by one pass: bytes
 // that fit no character the printer holds (invalid sequences and codes that
-// JIS X 0208 leaves undefined), kana, and half-width katakana. Real Japanese
-// text read in its own encoding has no misfits and many kana; read in the
-// other, EUC-JP gives invalid bytes for every Shift_JIS kana lead byte
-// (82, 83), and Shift_JIS reads EUC-JP kana as runs of half-width katakana.
+// JIS X 0208 leaves undefined), and kana. Real Japanese text read in its own
+// encoding has no misfits and many kana; read in the other, EUC-JP gives
+// invalid bytes for every Shift_JIS kana lead byte (82, 83), and Shift_JIS
+// reads EUC-JP kana as runs of half-width katakana, which are no kana here.
 #include "cups/text_code.h"
 
 #include <cstddef>
@@ -18,15 +18,13 @@ constexpr std::uint8_t kEsc = 0x1B;
 
 struct Fit {
   std::size_t misfits = 0;  // bytes or sequences that are no character the printer holds
-  std::size_t kana = 0;     // hiragana and katakana
-  std::size_t half = 0;     // half-width katakana
+  std::size_t kana = 0;     // hiragana and katakana, half-width katakana not counted
 };
 
 // Whether `a` is the better reading of the two.
 bool better(const Fit& a, const Fit& b) {
   if (a.misfits != b.misfits) return a.misfits < b.misfits;
-  if (a.kana != b.kana) return a.kana > b.kana;
-  return a.half < b.half;
+  return a.kana > b.kana;
 }
 
 constexpr bool in(std::uint8_t b, std::uint8_t low, std::uint8_t high) { return b >= low && b <= high; }
@@ -46,7 +44,6 @@ Fit fit_euc(std::span<const std::uint8_t> t) {
     if (b < 0x80) {
       ++i;
     } else if (b == 0x8E && in(b1, 0xA1, 0xDF)) {  // half-width katakana
-      ++fit.half;
       i += 2;
     } else if (b == 0x8F && in(b1, 0xA1, 0xFE) && in(b2, 0xA1, 0xFE)) {  // JIS X 0212
       i += 3;
@@ -70,8 +67,7 @@ Fit fit_sjis(std::span<const std::uint8_t> t) {
     const bool trail = in(b1, 0x40, 0x7E) || in(b1, 0x80, 0xFC);
     if (b < 0x80) {
       ++i;
-    } else if (in(b, 0xA1, 0xDF)) {
-      ++fit.half;
+    } else if (in(b, 0xA1, 0xDF)) {  // half-width katakana
       ++i;
     } else if (lead && trail) {
       // The row and cell as the conversion derives them (see sjis_to_euc).
@@ -102,11 +98,8 @@ Fit fit_utf8(std::span<const std::uint8_t> t) {
     const Utf8Step step = utf8_step(t.subspan(i));
     if (!step.valid && !(step.cut && i + step.length == t.size())) {
       ++fit.misfits;
-    } else if (step.length == 3) {
-      // U+3041..U+30FF, hiragana and katakana, are E3 81 81 .. E3 83 BF.
-      if (t[i] == 0xE3 && in(t[i + 1], 0x81, 0x83)) ++fit.kana;
-      if (t[i] == 0xEF && (t[i + 1] == 0xBD ? t[i + 2] >= 0xA1 : t[i + 1] == 0xBE && t[i + 2] <= 0x9F))
-        ++fit.half;  // U+FF61..U+FF9F
+    } else if (step.length == 3 && t[i] == 0xE3 && in(t[i + 1], 0x81, 0x83)) {
+      ++fit.kana;  // U+3041..U+30FF, hiragana and katakana: E3 81 81 .. E3 83 BF
     }
     i += step.length;
   }

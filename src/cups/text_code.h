@@ -22,8 +22,8 @@ const char* text_code_name(TextCode code);
 // UTF-8 (a character cut off by the end of the text included) gives UTF-8.
 // Otherwise the reading with the fewest bytes that fit no character of the
 // printer wins among EUC-JP, Shift_JIS and UTF-8; on a tie the reading with
-// more kana (the commonest characters of Japanese text), then the one with
-// fewer half-width katakana, then EUC-JP before Shift_JIS before UTF-8.
+// more kana (the commonest characters of Japanese text), then EUC-JP before
+// Shift_JIS before UTF-8.
 TextCode detect_text_code(std::span<const std::uint8_t> text);
 
 }  // namespace kanaprint
