@@ -60,18 +60,19 @@ const BodyCase kBodyCases[] = {
     {"EucFormFeedIsOrdinary", {}, "41 0C 42 0A", "41 0C 42 0A"},
     {"EucFfAndNulPassThrough", {}, "41 FF 00 42 0A", "41 FF 00 42 0A"},
     {"EucSevenBitKatakanaNotRaised", {}, "1B 28 49 31 0A", "1C 2E 31 0A"},
-    // A pair is written as its two bytes with the high bits cleared, even
-    // where that makes a line feed or an ESC (which the scan then drops).
-    {"EucPairGivingLineFeed", {}, "B0 8A 41 0A", "1C 26 30 0A 1C 2E 41 0A"},
-    {"EucPairGivingEsc", {}, "B0 9B B0 A1 0A", "1C 26 30 30 21 1C 2E 0A"},
+    // A pair whose printer code would hold a line feed or an ESC (malformed
+    // text only) is dropped like a torn character: it would end the line
+    // inside a kanji run, or start a command there.
+    {"EucPairGivingLineFeed", {}, "B0 8A 41 0A", "41 0A"},
+    {"EucPairGivingEsc", {}, "B0 9B B0 A1 0A", "1C 26 30 21 1C 2E 0A"},
 
     // Shift_JIS.
     {"SjisKatakanaLetter", {"-fc", "1"}, "83 41", "1C 26 25 22 1C 2E"},  // last line
     {"SjisTornLeadKeepsTheLineFeed", {"-fc", "1"}, "88 0A", "0A"},
     {"SjisHalfWidthKatakanaUnframed", {"-fc", "1"}, "B1 0A", "B1 0A"},
     {"SjisSevenBitKatakanaNotRaised", {"-fc", "1"}, "1B 28 49 31 0A", "1C 2E 31 0A"},
-    {"SjisPairGivingLineFeed", {"-fc", "1"}, "88 29 0A", "1C 26 2F 0A 1C 2E 0A"},
-    {"SjisPairGivingEsc", {"-fc", "1"}, "81 3A 41 0A", "1C 26 21 1C 2E 41 0A"},
+    {"SjisPairGivingLineFeed", {"-fc", "1"}, "88 29 0A", "0A"},       // dropped, as above
+    {"SjisPairGivingEsc", {"-fc", "1"}, "81 3A 41 0A", "41 0A"},
 
     // JIS.
     {"JisFourByteDesignation", {"-fc", "2"}, "1B 24 28 51 30 21 1B 28 42 0A",
