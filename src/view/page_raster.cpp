@@ -22,8 +22,8 @@ constexpr std::int64_t kEm = 24 * kUnitsPerInch / 180;  // 1/360 inch
 constexpr long kEmFixedPoints = kEm * 72 * 64 / kUnitsPerInch;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 constexpr std::uint8_t kWhite = 255;
-constexpr std::uint8_t kFrameGrey = 170;  // lighter than any ink a test counts
-constexpr int kDotEvery = 4;              // pixels from one frame dot to the next
+constexpr std::uint8_t kFrameGrey = 150;  // lighter than what counts as ink (below 128)
+constexpr int kDotEvery = 3;              // pixels from one frame dot to the next
 
 }  // namespace
 

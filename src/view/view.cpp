@@ -63,12 +63,15 @@ Paper paper_of(const char* text) {
           truncate_to_int(static_cast<long double>(height) * kUnitsPerInch)};
 }
 
-std::string font_file(const char* given, const char* family, std::FILE* err) {
+// The font file given with `option`, else the one fontconfig has for `family`.
+std::string font_file(const char* given, const char* family, const char* option, std::FILE* err) {
   if (given != nullptr) return given;
   std::string file = find_font_file(family);
   if (file.empty()) {
-    std::fprintf(err, "%s: no font of the family %s (install fonts-ipafont-mincho and fonts-ipafont-gothic, or give the file with --%s)\n",
-                 kProgram, family, family == kMinchoFamily ? "mincho" : "gothic");
+    std::fprintf(err,
+                 "%s: no font of the family %s (install fonts-ipafont-mincho and fonts-ipafont-gothic, "
+                 "or give the file with --%s)\n",
+                 kProgram, family, option);
   }
   return file;
 }
@@ -80,17 +83,17 @@ int render(const ViewSettings& settings, const std::vector<std::uint8_t>& bytes,
   raster.paper = paper_of(settings.paper);
   raster.frame = settings.frame;
   raster.max_pages = static_cast<std::size_t>(settings.max_pages);
-  raster.mincho_file = font_file(settings.mincho, kMinchoFamily, err);
-  raster.gothic_file = font_file(settings.gothic, kGothicFamily, err);
+  raster.mincho_file = font_file(settings.mincho, kMinchoFamily, "mincho", err);
+  raster.gothic_file = font_file(settings.gothic, kGothicFamily, "gothic", err);
   if (raster.mincho_file.empty() || raster.gothic_file.empty()) return kViewFailed;
 
-  if (mkdir(settings.out_dir, 0777) != 0 && errno != EEXIST) {
-    std::fprintf(err, "%s: cannot make %s: %s\n", kProgram, settings.out_dir, std::strerror(errno));
-    return kViewFailed;
-  }
   PageRaster pages(raster);
   if (!pages.open()) {
     std::fprintf(err, "%s: %s\n", kProgram, pages.error().c_str());
+    return kViewFailed;
+  }
+  if (mkdir(settings.out_dir, 0777) != 0 && errno != EEXIST) {
+    std::fprintf(err, "%s: cannot make %s: %s\n", kProgram, settings.out_dir, std::strerror(errno));
     return kViewFailed;
   }
   lay_out_pages(bytes, raster.paper, pages);

@@ -33,7 +33,8 @@ struct OptionSpec {
 
 constexpr OptionSpec kOptions[] = {
     {"trace", "t", nullptr, "write the trace of the stream to standard output"},
-    {"out", "o", "DIR", "write the pages as DIR/page-001.png, ... (DIR is made if missing)"},
+    {"out", "o", "DIR", "write the pages as DIR/page-001.png, ...; DIR is made if missing, and\n"
+                        "                           pages left in it past the last one are removed"},
     {"papersize", "ps", "SIZE", "paper symbol (A4, B5, LT, ...) or WIDTHxHEIGHT in inches; A4"},
     {"dpi", "r", "N", "resolution of the pictures, 10 to 1200; 180"},
     {"frame", "f", nullptr, "draw the margins and the page length as dotted lines"},

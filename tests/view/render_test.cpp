@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/truncate.h"
 #include "support/process.h"
 
 namespace kanaprint::view {
@@ -79,7 +80,7 @@ class Job {
     } else {
       add({0x1B, 0x2B, static_cast<std::uint8_t>(f.spacing)});  // ESC + n  n/360 inch
     }
-    page_length_ = std::min(static_cast<int>(f.height * kUnits), 22 * kUnits);
+    page_length_ = std::min(kanaprint::truncate_to_int(f.height * kUnits), 22 * kUnits);
     if (f.page_lines != 0) {
       add({0x1B, 0x43, static_cast<std::uint8_t>(f.page_lines)});  // ESC C n  page length in lines
       page_length_ = f.page_lines * f.spacing;
