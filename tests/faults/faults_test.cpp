@@ -315,7 +315,7 @@ TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
                                .input = repeat(line, lines),
                                .address_limit = 64u << 20});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("memory allocation error"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "memory allocation error");
   // The set-up sequence, the same body of whole lines twice, each with its
   // form feed, and the reset.
   const std::string prologue = default_prologue();
@@ -331,6 +331,33 @@ TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
   EXPECT_LT(body.size() / converted.size(), lines);
   EXPECT_GT(body.size(), 1u << 20) << "memory ran out before the first block was filled";
   EXPECT_EQ(difference(repeat(converted, body.size() / converted.size()), body), "");
+}
+
+// A hex line is held until its line feed: one beyond the address space ends
+// the body with the lines before it, streamed or held.
+TEST(MemoryFault, HexLineTooLargeForTheAddressSpace) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  const std::string input = "A\n.h" + repeat("41", 100u << 20) + "\nB\n";
+  for (const int copies : {1, 2}) {
+    const auto r = testing::run({.args = {"-fm", "1", "-cp", std::to_string(copies)},
+                                 .input = input,
+                                 .address_limit = 64u << 20});
+    EXPECT_EQ(r.status, 1) << copies;
+    EXPECT_EQ(r.err, "memory allocation error") << copies;
+    EXPECT_EQ(hex(r.out), hex(job_of("A\n", copies))) << copies;
+  }
+}
+
+// One copy is streamed: a body larger than the address space needs no more
+// memory than a small one.
+TEST(MemoryFault, OneCopyIsStreamedUnderTheLimit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  const std::string line = "A\xB0\xA1" "B\n";
+  const std::size_t lines = (200u << 20) / line.size();
+  const auto r = testing::run({.input = repeat(line, lines), .address_limit = 64u << 20});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(difference(job_of(repeat(unhex("41 1C 26 30 21 1C 2E 42 0A"), lines), 1), r.out), "");
 }
 
 // ---------------------------------------------------------------------------

@@ -42,8 +42,8 @@ constexpr int kKanjiCodes[] = {kEucJp, kShiftJis, kJis, 3, -1, 255};
 constexpr std::size_t kRepeatedSizes[] = {70 << 10, 140 << 10};
 constexpr std::uint8_t kFirstRepeat = 0xFE;
 
-// A job with more copies than this is not run: its output grows with them
-// and tells nothing more.
+// A job with more copies than this is not run, unless its copies are
+// empty: its output grows with them and tells nothing more.
 constexpr std::int32_t kMaxCopies = 16;
 
 // The end of every set-up sequence: the horizontal and vertical tab stops.
@@ -446,7 +446,9 @@ std::string check_job(ByteSpan data) {
   const ByteSpan input = data.subspan(1 + length);
 
   const Setup setup = run_setup(words);
-  if (setup.opens_files || setup.settings.copies > kMaxCopies) return {};
+  // Copies that write nothing cost nothing, however many there are.
+  const bool copies_empty = input.empty() && setup.settings.new_page != 0;
+  if (setup.opens_files || (setup.settings.copies > kMaxCopies && !copies_empty)) return {};
 
   const JobRun first = run_in_memory(words, input);
   const JobRun again = run_in_memory(words, input);
@@ -468,7 +470,7 @@ std::string check_job(ByteSpan data) {
   const Bytes body = convert(c, BodyWriter::Mode::Hold, input, nullptr, failure);
   if (!failure.empty()) return failure;
   Bytes want = setup.prologue;
-  for (std::int32_t copy = 0; copy < setup.settings.copies; ++copy) {
+  for (std::int32_t copy = 0; copy < setup.settings.copies && !copies_empty; ++copy) {
     want.insert(want.end(), body.begin(), body.end());
     if (setup.settings.new_page == 0) want.push_back(kFormFeed);
   }

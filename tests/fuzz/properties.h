@@ -13,15 +13,25 @@ namespace kanaprint::fuzz {
 // The body converter. The first four bytes choose the kanji code (0, 1, 2
 // or an invalid one), the filter mode (0, 1, 2), how the input is cut into
 // pieces, and whether it is repeated to a larger size (FE, FF); the rest
-// is the input.
+// is the input. Fed whole or in pieces, streamed or held, read from a
+// stream, or each line by a converter of its own, the body is the same
+// bytes (discarded, it writes none). With a filter mode other than 1 it holds no ESC; with a valid
+// kanji code as well, as many line feeds as the input; and for EUC-JP and
+// Shift_JIS input without ESC and FS bytes, every FS & is closed by an FS .
+// before the next line feed.
 std::string check_body(std::span<const std::uint8_t> data);
 
 // The command line and the set-up sequence: the argument vector is the data
-// split on NUL (no words at all for empty data).
+// split on NUL (no words at all for empty data). The same words give the
+// same bytes; the sequence has the fixed layout of commands, its parameters
+// agree with the settings it rewrote, and it ends with the fixed tab stops.
 std::string check_command_line(std::span<const std::uint8_t> data);
 
 // A whole job in memory: the first byte is the length of the command line
-// that follows (words split on NUL), the rest is the input.
+// that follows (words split on NUL; the words that would open files are
+// left out), the rest is the input. Run twice, it gives the same bytes,
+// messages and status; it succeeds, and its output is the set-up sequence,
+// each copy's body and form feed, and the reset.
 std::string check_job(std::span<const std::uint8_t> data);
 
 }  // namespace kanaprint::fuzz
