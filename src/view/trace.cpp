@@ -186,6 +186,12 @@ void append_meaning(std::string& out, const Command& command, std::span<const st
     } else if (field == "extended") {
       append_extended(out, params[0]);
     } else if (field == "data") {
+      if (command.shape == Shape::kRaster && params[0] > 1) {
+        out += "(coding ";
+        append_number(out, params[0]);
+        out += ": its data is not followed and reads as what follows)";
+        continue;
+      }
       const std::size_t data = params.size() - data_start(command.shape);
       out += "(";
       append_number(out, static_cast<long>(data));

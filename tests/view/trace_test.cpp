@@ -95,6 +95,8 @@ const Case kCases[] = {
     {"BitImageOfThreeBytesAColumn", "1B 2A 27 01 00 0A 0A 0A 41", "ESC * 39  bit image mode 39 (3 bytes of data) | text \"A\""},
     {"ExtendedCommand", "1B 28 43 02 00 10 0E", "ESC ( C  page length in the set unit (2 bytes of data)"},
     {"RunLengthRaster", "1B 2E 01 0A 0A 01 10 00 FE 00 41", "ESC . 1  raster graphics (2 bytes of data) | text \"A\""},
+    {"RasterOfAnotherCoding", "1B 2E 02 0A 0A 01 10 00 41",
+     "ESC . 2  raster graphics (coding 2: its data is not followed and reads as what follows) | text \"A\""},
     {"Positions", "1B 24 0A 00 1B 5C FF FF",
      "ESC $ 10 0  absolute horizontal position 10/60 inch | ESC \\ 255 255  relative horizontal position -1/180 inch"},
 
