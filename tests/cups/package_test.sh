@@ -1,0 +1,56 @@
+#!/bin/bash
+# cpack -G DEB makes the Debian package; dpkg-deb lists its files where they
+# belong, with their modes; the package's programs and PPD work as they are
+# unpacked.
+. "$(dirname "$0")/lib.sh"
+need cpack cmake
+need dpkg-deb dpkg
+need cups-config libcups2-dev
+need cupstestppd cups-client
+
+if ! cpack -G DEB --config "$KANAPRINT_BUILD/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
+  fail "cpack -G DEB:"
+  cat "$work/cpack.log" >&2
+  finish
+fi
+debs=("$work"/package/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  fail "cpack made no single package: ${debs[*]}"
+  finish
+fi
+deb=${debs[0]}
+
+filter_dir=$(cups-config --serverbin)/filter
+listing=$(dpkg-deb -c "$deb")
+# expect MODE PATH
+expect() {
+  grep -q -E "^$1 root/root +[0-9]+ [0-9-]+ [0-9:]+ \.$2\$" <<<"$listing" ||
+    fail "the package has no $2 of mode $1"
+}
+expect -rwxr-xr-x /usr/bin/kanaprint
+expect -rwxr-xr-x "$filter_dir/texttokanaprint"
+expect -rw-r--r-- /usr/share/man/man1/kanaprint.1
+expect -rw-r--r-- /usr/share/man/man1/texttokanaprint.1
+expect -rw-r--r-- /usr/share/ppd/kanaprint/kanaprint.ppd
+if grep -v -E " \./(usr/(lib/|share/)?|usr/(bin|lib/cups|share/(man|ppd|doc))/.*)$" <<<"$listing" >&2; then
+  fail "the package holds files outside its layout"
+fi
+
+[ "$(dpkg-deb -f "$deb" Package)" = kanaprint ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = 3.0.0 ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libcups2 <<<"$depends" || fail "the package does not depend on libcups2: $depends"
+
+# Unpacked, the programs give the bytes of the build's, and the PPD passes
+# cupstestppd with the unpacked filter.
+dpkg-deb -x "$deb" "$work/root"
+"$KANAPRINT" -cp 2 <"$examples/sample.euc-jp.txt" >"$work/want"
+"$work/root/usr/bin/kanaprint" -cp 2 <"$examples/sample.euc-jp.txt" >"$work/got" ||
+  fail "the packaged kanaprint exits with $?"
+same_bytes "packaged kanaprint" "$work/want" "$work/got"
+"$work/root$filter_dir/texttokanaprint" 1 user title 2 "" "$examples/sample.utf8.txt" >"$work/got" 2>/dev/null ||
+  fail "the packaged texttokanaprint exits with $?"
+same_bytes "packaged texttokanaprint" "$work/want" "$work/got"
+out=$(cupstestppd -R "$work/root" "$work/root/usr/share/ppd/kanaprint/kanaprint.ppd" 2>&1) ||
+  fail "cupstestppd on the packaged PPD: $out"
+finish
