@@ -117,7 +117,7 @@ const StreamFault kStreamFaults[] = {
      "kanaprint: Input/output error\nkanaprint: No space left on device\n", 28, ""},
 };
 
-std::string in_folder(const std::string& text, const TempDir& dir) {
+std::string expand(const std::string& text, const TempDir& dir) {
   std::string s;
   for (const char c : text) {
     if (c == '@')
@@ -138,17 +138,17 @@ TEST_P(StreamFaultTest, ReportsAndFramesTheJob) {
   testing::write_file(dir.path("file"), "");
   ASSERT_EQ(mkdir(dir.path("dir").c_str(), 0755), 0);
   testing::Run run{.input = c.input, .no_argv0 = c.no_argv0};
-  for (const std::string& word : c.args) run.args.push_back(in_folder(word, dir));
-  run.stdin_path = in_folder(c.stdin_path, dir);
+  for (const std::string& word : c.args) run.args.push_back(expand(word, dir));
+  run.stdin_path = expand(c.stdin_path, dir);
   run.close_stdout = std::string(c.stdout_path) == "-";
   if (!run.close_stdout) run.stdout_path = c.stdout_path;
 
   const auto r = testing::run(run);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.err, in_folder(c.err, dir));
+  EXPECT_EQ(r.err, expand(c.err, dir));
   EXPECT_EQ(hex(r.out), hex(c.out));
   if (*c.absent != '\0') {
-    EXPECT_FALSE(testing::file_exists(in_folder(c.absent, dir))) << c.absent;
+    EXPECT_FALSE(testing::file_exists(expand(c.absent, dir))) << c.absent;
   }
 }
 
