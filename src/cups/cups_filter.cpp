@@ -289,7 +289,8 @@ TextCode text_code_of(KanjiChoice choice, std::span<const std::uint8_t> text) {
   return detect_text_code(text);
 }
 
-// The text as EUC-JP into `euc`; false on a failure (reported).
+// The text as EUC-JP into `euc`; false on a failure (reported). ASCII and
+// EUC-JP are copied, though the filter prints them as they are.
 bool to_euc(TextCode code, std::span<const std::uint8_t> text, ByteBuffer& euc, std::FILE* err) {
   switch (code) {
     case TextCode::Utf8: {

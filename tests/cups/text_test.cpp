@@ -180,7 +180,7 @@ TEST(ToEuc, EveryPrinterCharacterComesBack) {
     }
   }
   EXPECT_EQ(chars.size(), 6879u + 63u);
-  EXPECT_GE(via_sjis, 6879 + 63 - 10);  // the few that the C library's Shift_JIS maps elsewhere
+  EXPECT_EQ(via_sjis, 6879 + 63);
 }
 
 struct DetectCase {
