@@ -2,7 +2,7 @@
 # Builds kanaprint and prints the bundled sample into sample.prn.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF >/dev/null
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF -DKANAPRINT_VIEW=OFF >/dev/null
 cmake --build build-demo -j "$(nproc)" --target kanaprint >/dev/null
 build-demo/src/kanaprint -fc 0 -ps B5 -in examples/sample.euc-jp.txt -out sample.prn
 echo "printer bytes for examples/sample.euc-jp.txt (paper B5) are in sample.prn:"

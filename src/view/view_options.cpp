@@ -104,14 +104,14 @@ bool parse_view_options(int argc, char* const* argv, ViewSettings& settings, std
       std::fprintf(err, "%s: unknown option %s (see --help)\n", kProgram, word);
       return false;
     }
-    const OptionSpec& spec = kOptions[code];
-    if (spec.argument == nullptr && argument != nullptr) {
-      std::fprintf(err, "%s: --%s takes no argument\n", kProgram, spec.long_name);
+    const OptionSpec& row = kOptions[code];
+    if (row.argument == nullptr && argument != nullptr) {
+      std::fprintf(err, "%s: --%s takes no argument\n", kProgram, row.long_name);
       return false;
     }
-    if (spec.argument != nullptr && argument == nullptr) {
+    if (row.argument != nullptr && argument == nullptr) {
       if (i + 1 >= argc) {
-        std::fprintf(err, "%s: --%s needs %s\n", kProgram, spec.long_name, spec.argument);
+        std::fprintf(err, "%s: --%s needs %s\n", kProgram, row.long_name, row.argument);
         return false;
       }
       argument = argv[++i];
@@ -163,13 +163,13 @@ void print_view_usage(std::FILE* out) {
                "usage: %s [options] [FILE]\n"
                "Reads a printer byte stream (FILE, or standard input) as the printer would.\n\n",
                kProgram);
-  for (const OptionSpec* spec = kOptions; spec->long_name != nullptr; ++spec) {
+  for (const OptionSpec* row = kOptions; row->long_name != nullptr; ++row) {
     char names[48];
-    std::snprintf(names, sizeof names, "%s%s%s--%s%s%s", spec->short_name != nullptr ? "-" : "",
-                  spec->short_name != nullptr ? spec->short_name : "", spec->short_name != nullptr ? ", " : "",
-                  spec->long_name, spec->argument != nullptr ? " " : "",
-                  spec->argument != nullptr ? spec->argument : "");
-    std::fprintf(out, "  %-24s %s\n", names, spec->help);
+    std::snprintf(names, sizeof names, "%s%s%s--%s%s%s", row->short_name != nullptr ? "-" : "",
+                  row->short_name != nullptr ? row->short_name : "", row->short_name != nullptr ? ", " : "",
+                  row->long_name, row->argument != nullptr ? " " : "",
+                  row->argument != nullptr ? row->argument : "");
+    std::fprintf(out, "  %-24s %s\n", names, row->help);
   }
 }
 

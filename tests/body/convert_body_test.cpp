@@ -18,9 +18,7 @@ namespace {
 using testing::hex;
 using testing::unhex;
 
-std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::bytes_of;
 
 // Converts `in` with the writer in `mode`, feeding pieces of `piece` bytes
 // (0: all at once). Returns the body.

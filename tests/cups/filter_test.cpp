@@ -288,17 +288,7 @@ TEST(Failure, ClosedOutputIsAnError) {
   EXPECT_NE(r.err.find("ERROR: texttokanaprint: Bad file descriptor\n"), std::string::npos) << r.err;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using testing::kAddressSanitizer;
 
 TEST(Failure, MemoryThatRunsOutIsAnError) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";

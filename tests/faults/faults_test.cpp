@@ -294,17 +294,7 @@ TEST(WriteFault, ErrorNumberOfAMultipleOf256IsStatus1) {
 // Memory runs out: the lines completed so far form the body, each copy is
 // written, and the job is framed.
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using testing::kAddressSanitizer;
 
 TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
