@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake g++ make googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  libcups2-dev cups cups-client cups-bsd cups-ppdc groff-base mandoc manpages-ja
+  libcups2-dev cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
   libfreetype-dev libpng-dev libfontconfig-dev fonts-ipafont-mincho fonts-ipafont-gothic
   dpkg-dev file"
 
