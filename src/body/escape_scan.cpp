@@ -3,9 +3,10 @@
 // for them, unless the line has ended.
 #include "body/escape_scan.h"
 
+#include "body/runs.h"
+
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 namespace kanaprint {
@@ -67,22 +68,6 @@ const EscapeRule* first_match(std::span<const std::uint8_t> after, bool line_end
   return nullptr;
 }
 
-std::uint64_t load(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-void store(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
-
-// The ESC bytes of a word (little-endian): x = w ^ 1B.. has a zero byte
-// where w has ESC, and (x - 01..) & ~x sets the high bit of the first such
-// byte exactly (later bits may be set by its borrow); 0 when there is none.
-constexpr std::uint64_t esc_bytes(std::uint64_t w) {
-  const std::uint64_t x = w ^ 0x1B1B1B1B1B1B1B1B;
-  return (x - 0x0101010101010101) & ~x & 0x8080808080808080;
-}
-
 }  // namespace
 
 std::size_t kanji_in(std::uint8_t* dst) {
@@ -121,22 +106,7 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
       dst = put_text({p, text_end}, dst);
       p = text_end;
     } else {
-      // Runs between designations are short: copied a word at a time, each
-      // word written whole and kept up to its first ESC. The room reserved
-      // for the input's length covers the word.
-      for (;;) {
-        if (end - p < 8) {
-          while (p != end && *p != kEsc) *dst++ = *p++;
-          break;
-        }
-        const std::uint64_t w = load(p);
-        store(dst, w);
-        const std::uint64_t esc = esc_bytes(w);
-        const std::size_t kept = esc == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(esc)) / 8;
-        p += kept;
-        dst += kept;
-        if (esc != 0) break;
-      }
+      runs::copy_until_esc(p, end, dst);
     }
     if (p == end) break;
     if (static_cast<std::size_t>(end - p) > kMaxHeld) {

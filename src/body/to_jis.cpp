@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "body/escape_scan.h"
+#include "body/runs.h"
 #include "driver/settings.h"
 
 namespace kanaprint {
@@ -32,61 +32,6 @@ constexpr bool is_printable_pair(std::uint8_t second) {
 
 constexpr bool is_sjis_lead(std::uint8_t b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-}
-
-// Runs of text are taken eight bytes at a time where every byte of the word
-// is of the kind the run already holds, so nothing but the bytes changes.
-constexpr std::size_t kWord = 8;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-
-std::uint64_t load(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-void store(std::uint8_t* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
-
-// Copies the run of bytes below 80 at p. Each word is written whole and
-// kept up to its first high byte; the room reserved for a piece covers it.
-void copy_ascii_run(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
-  static_assert(std::endian::native == std::endian::little);
-  while (end - p >= 8) {
-    const std::uint64_t w = load(p);
-    store(dst, w);
-    const std::uint64_t high = w & kHighBits;
-    const std::size_t kept = high == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    p += kept;
-    dst += kept;
-    if (high != 0) return;
-  }
-  while (p != end && *p < 0x80) *dst++ = *p++;
-}
-
-// Copies the run of EUC-JP kanji at p with the high bits cleared, as long
-// as every byte is A1 or above (so no second byte is a line feed or gives
-// one, or an ESC) and every lead byte is below FF. For x = b & 7F: b >= A1
-// when its high bit is set and x + 5F reaches 80; x <= 7E when x + 1 stays
-// below 80; no sum carries into the next byte. The lead bytes are the even
-// bytes of a word in memory order.
-void copy_euc_kanji_run(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
-  while (end - p >= 8) {
-    const std::uint64_t w = load(p);
-    const std::uint64_t low = w & kLowBits;
-    store(dst, low);
-    const std::uint64_t bad = (~(w & (low + 0x5F5F5F5F5F5F5F5F)) & kHighBits) |
-                              ((low + 0x0101010101010101) & 0x0080008000800080);
-    // Whole pairs before the first bad byte.
-    const std::size_t kept = bad == 0 ? kWord : static_cast<std::size_t>(std::countr_zero(bad)) / 16 * 2;
-    p += kept;
-    dst += kept;
-    if (bad != 0) break;
-  }
-  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1; p += 2, dst += 2) {
-    dst[0] = p[0] & 0x7F;
-    dst[1] = p[1] & 0x7F;
-  }
 }
 
 }  // namespace
@@ -123,9 +68,9 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
   while (p != end) {
     if (lead_ == 0 && skip_ == 0) {
       if (run_ == Run::Single)
-        copy_ascii_run(p, end, dst);
+        runs::copy_ascii(p, end, dst);
       else if (run_ == Run::Kanji)
-        copy_euc_kanji_run(p, end, dst);
+        runs::copy_euc_kanji(p, end, dst);
       if (p == end) break;
     }
     if (skip_ != 0 && *p != kLineFeed) {
@@ -231,7 +176,7 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
       lead_ = 0;
     } else {
       if (run_ == Run::Single) {  // below 80 nothing is a lead byte
-        copy_ascii_run(p, end, dst);
+        runs::copy_ascii(p, end, dst);
       } else {
         for (; end - p >= 2 && kSjisRows[p[0]] != 0 && is_sjis_trail(p[1]); p += 2, dst += 2) {
           const SjisTrail trail = kSjisTrails[p[1]];

@@ -1,0 +1,75 @@
+// Runs of text copied sixteen bytes at a time: the conversion and the scan
+// spend most of their time in runs where nothing but the bytes changes.
+// Each block of sixteen is written whole and kept up to its first byte that
+// ends the run, so the caller's room must allow sixteen bytes past what is
+// kept (the bounds of the conversion and the scan do).
+#pragma once
+
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
+#include <bit>
+#include <cstdint>
+
+namespace kanaprint::runs {
+
+inline __m128i load(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store(std::uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Keeps the bytes of a block before the first set bit of `stop` (a mask of
+// one bit per byte, in memory order); true when the run goes on.
+inline bool keep(unsigned stop, unsigned pair_mask, const std::uint8_t*& p, std::uint8_t*& dst) {
+  const unsigned kept = stop == 0 ? 16u : static_cast<unsigned>(std::countr_zero(stop)) & pair_mask;
+  p += kept;
+  dst += kept;
+  return stop == 0;
+}
+
+inline int mask_of(__m128i v) { return _mm_movemask_epi8(v); }
+
+// Bytes below 80.
+inline void copy_ascii(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+  while (end - p >= 16) {
+    const __m128i v = load(p);
+    store(dst, v);
+    if (!keep(static_cast<unsigned>(mask_of(v)), ~0u, p, dst)) return;
+  }
+  while (p != end && *p < 0x80) *dst++ = *p++;
+}
+
+// Bytes other than ESC.
+inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+  const __m128i esc = _mm_set1_epi8(0x1B);
+  while (end - p >= 16) {
+    const __m128i v = load(p);
+    store(dst, v);
+    if (!keep(static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, esc))), ~0u, p, dst)) return;
+  }
+  while (p != end && *p != 0x1B) *dst++ = *p++;
+}
+
+// EUC-JP kanji, written with their high bits cleared, while every byte is
+// A1 or above (so no second byte is a line feed, or becomes one or an ESC)
+// and every lead byte (the even bytes) is below FF. Whole pairs only.
+inline void copy_euc_kanji(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+  const __m128i a1 = _mm_set1_epi8(static_cast<char>(0xA1));
+  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i low = _mm_set1_epi8(0x7F);
+  while (end - p >= 16) {
+    const __m128i v = load(p);
+    store(dst, _mm_and_si128(v, low));
+    const unsigned at_least_a1 = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(_mm_max_epu8(v, a1), v)));
+    const unsigned lead_ff = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, ff))) & 0x5555u;
+    if (!keep((~at_least_a1 & 0xFFFFu) | lead_ff, ~1u, p, dst)) break;
+  }
+  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1; p += 2, dst += 2) {
+    dst[0] = p[0] & 0x7F;
+    dst[1] = p[1] & 0x7F;
+  }
+}
+
+}  // namespace kanaprint::runs
