@@ -64,11 +64,11 @@ class BodyWriter {
   // A line is complete; if memory runs out later, the body ends here.
   void line_done();
   // `written` were the last bytes committed: the lines they complete are done.
-  void lines_done_in(std::span<const std::uint8_t> written) {
+  void lines_done_in(std::span<std::uint8_t> written) {
     if (mode_ != Mode::Hold || written.empty()) return;
-    if (const void* lf = memrchr(written.data(), 0x0A, written.size())) {
+    if (void* lf = memrchr(written.data(), 0x0A, written.size())) {
       mark_block_ = last_;
-      mark_ = static_cast<std::uint8_t*>(const_cast<void*>(lf)) + 1;
+      mark_ = static_cast<std::uint8_t*>(lf) + 1;
     }
   }
   // Drops what was written after the last complete line.
