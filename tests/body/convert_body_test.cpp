@@ -4,12 +4,12 @@
 #include "body/convert_body.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "body/body_run.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -24,27 +24,7 @@ using testing::bytes_of;
 // (0: all at once). Returns the body.
 std::string convert(int code, int filter_mode, const std::string& in,
                     BodyWriter::Mode mode = BodyWriter::Mode::Hold, std::size_t piece = 0) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  {
-    BodyWriter writer(mode, out, stderr);
-    EXPECT_TRUE(writer.start());
-    BodyConverter converter(code, filter_mode, stderr);
-    auto rest = bytes_of(in);
-    while (!rest.empty()) {
-      const std::size_t n = piece == 0 || piece > rest.size() ? rest.size() : piece;
-      EXPECT_TRUE(converter.feed(rest.first(n), writer));
-      rest = rest.subspan(n);
-    }
-    EXPECT_TRUE(converter.finish(writer));
-    if (mode == BodyWriter::Mode::Hold) writer.write_held(out);
-    writer.flush();
-  }
-  std::fclose(out);
-  std::string body(data, size);
-  std::free(data);
-  return body;
+  return testing::run_converter(code, filter_mode, bytes_of(in), mode, [piece] { return piece; });
 }
 
 struct Case {
@@ -154,19 +134,6 @@ std::string read_example(const char* name) {
   return testing::read_file(testing::examples_path() + "/" + name);
 }
 
-std::string euc_to_utf8(const std::string& euc) {
-  iconv_t cd = iconv_open("UTF-8", "EUC-JP");
-  std::string in = euc, out(euc.size() * 3 + 16, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  EXPECT_NE(r, static_cast<std::size_t>(-1));
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
 // The body as EUC-JP text: kanji-mode pairs get their high bits back, and
 // half-width katakana their single shift.
 std::string body_to_euc(const std::string& body) {
@@ -216,8 +183,8 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << i;
     }
   }
-  EXPECT_EQ(euc_to_utf8(body_to_euc(euc)), utf8);
-  EXPECT_EQ(euc_to_utf8(body_to_euc(sjis)), utf8);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", body_to_euc(euc)), utf8);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", body_to_euc(sjis)), utf8);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "body/body_run.h"
 #include "body/convert_body.h"
 #include "support/process.h"
 
@@ -149,27 +150,9 @@ Bytes model_body(int code, int mode, const Bytes& input) {
 }
 
 Bytes convert(int code, int mode, const Bytes& in, BodyWriter::Mode writer_mode, std::mt19937& rng) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  {
-    BodyWriter writer(writer_mode, out, stderr);
-    EXPECT_TRUE(writer.start());
-    BodyConverter converter(code, mode, stderr);
-    std::span<const std::uint8_t> rest(in);
-    while (!rest.empty()) {
-      const std::size_t n = std::min<std::size_t>(rest.size(), 1 + rng() % 40);
-      converter.feed(rest.first(n), writer);
-      rest = rest.subspan(n);
-    }
-    converter.finish(writer);
-    if (writer_mode == BodyWriter::Mode::Hold) writer.write_held(out);
-    writer.flush();
-  }
-  std::fclose(out);
-  Bytes body(data, data + size);
-  std::free(data);
-  return body;
+  const std::string body = testing::run_converter(code, mode, in, writer_mode,
+                                                  [&rng] { return std::size_t{1} + rng() % 40; });
+  return Bytes(body.begin(), body.end());
 }
 
 std::string hex_of(const Bytes& b) { return testing::hex(std::string(b.begin(), b.end())); }

@@ -4,7 +4,6 @@
 // rules give. Cases that the module tests already run through the
 // executable are not repeated here.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -262,20 +261,6 @@ TEST(Job, DashAfterInNamesAFile) {
 // ---------------------------------------------------------------------------
 // Real Japanese text, encoded by iconv, through each -fc.
 
-std::string iconv_convert(const char* to, const char* from, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "iconv_open failed";
-  std::string in = text, out(text.size() * 4 + 64, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  const bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1) &&
-                  iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  if (!ok) return std::string("iconv failed from ") + from + " to " + to;
-  out.resize(out.size() - dst_left);
-  return out;
-}
 
 // The body of a job of one copy: the output less the set-up sequence and
 // the job end.
@@ -338,13 +323,13 @@ const char kPlainText[] =
 
 TEST(RealText, OneBodyInEveryEncodingThatReadsBack) {
   const std::string text = kPlainText;
-  const std::string euc = body_of({"-fc", "0"}, iconv_convert("EUC-JP", "UTF-8", text));
-  const std::string sjis = body_of({"-fc", "1"}, iconv_convert("SHIFT_JIS", "UTF-8", text));
-  const std::string jis = body_of({"-fc", "2"}, iconv_convert("ISO-2022-JP", "UTF-8", text));
+  const std::string euc = body_of({"-fc", "0"}, testing::iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, testing::iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, testing::iconv_convert("ISO-2022-JP", "UTF-8", text));
   EXPECT_EQ(hex(sjis), hex(euc));
   EXPECT_EQ(hex(jis), hex(euc));
   EXPECT_EQ(line_feeds(euc), line_feeds(text));
-  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP", body_as_iso2022(euc)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP", body_as_iso2022(euc)), text);
 }
 
 // With half-width katakana: EUC-JP and JIS designate them and so frame them
@@ -353,9 +338,9 @@ TEST(RealText, OneBodyInEveryEncodingThatReadsBack) {
 TEST(RealText, SampleWithHalfWidthKatakana) {
   const std::string text = testing::read_file(testing::examples_path() + "/sample.utf8.txt");
   ASSERT_FALSE(text.empty());
-  const std::string euc = body_of({"-fc", "0"}, iconv_convert("EUC-JP", "UTF-8", text));
-  const std::string sjis = body_of({"-fc", "1"}, iconv_convert("SHIFT_JIS", "UTF-8", text));
-  const std::string jis = body_of({"-fc", "2"}, iconv_convert("ISO-2022-JP-3", "UTF-8", text));
+  const std::string euc = body_of({"-fc", "0"}, testing::iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, testing::iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, testing::iconv_convert("ISO-2022-JP-3", "UTF-8", text));
   EXPECT_EQ(hex(jis), hex(euc));
   const auto text_lines = lines_of(text), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
   ASSERT_EQ(euc_lines.size(), text_lines.size());
@@ -367,8 +352,8 @@ TEST(RealText, SampleWithHalfWidthKatakana) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << "line " << i;
     }
   }
-  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(euc)), text);
-  EXPECT_EQ(iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(sjis)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(euc)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(sjis)), text);
 }
 
 // ---------------------------------------------------------------------------

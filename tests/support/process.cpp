@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -139,6 +140,21 @@ std::string unhex(const char* text) {
   std::string word;
   while (in >> word) s.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
   return s;
+}
+
+std::string iconv_convert(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "iconv_open failed";
+  std::string in = text, out(text.size() * 4 + 64, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const bool ok = iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<std::size_t>(-1) &&
+                  iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  if (!ok) return std::string("iconv failed from ") + from + " to " + to;
+  out.resize(out.size() - dst_left);
+  return out;
 }
 
 std::string default_prologue() {

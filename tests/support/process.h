@@ -58,6 +58,10 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// `text` converted by the C library's iconv from the encoding `from` to
+// `to`; on failure a text that says so, which no test expects.
+std::string iconv_convert(const char* to, const char* from, const std::string& text);
+
 // The 77-byte set-up sequence of the default settings.
 std::string default_prologue();
 

@@ -1,0 +1,37 @@
+#include "body/body_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "body/convert_body.h"
+
+namespace kanaprint::testing {
+
+std::string run_converter(int kanji_code, int filter_mode, std::span<const std::uint8_t> in,
+                          BodyWriter::Mode mode, const std::function<std::size_t()>& piece) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  {
+    BodyWriter writer(mode, out, stderr);
+    EXPECT_TRUE(writer.start());
+    BodyConverter converter(kanji_code, filter_mode, stderr);
+    while (!in.empty()) {
+      const std::size_t want = piece();
+      const std::size_t n = want == 0 || want > in.size() ? in.size() : want;
+      EXPECT_TRUE(converter.feed(in.first(n), writer));
+      in = in.subspan(n);
+    }
+    EXPECT_TRUE(converter.finish(writer));
+    if (mode == BodyWriter::Mode::Hold) writer.write_held(out);
+    writer.flush();
+  }
+  std::fclose(out);
+  std::string body(data, size);
+  std::free(data);
+  return body;
+}
+
+}  // namespace kanaprint::testing
