@@ -130,14 +130,13 @@ int run_job(int argc, char* const* argv, JobStreams streams) {
 }
 
 int run_settings(JobSettings& settings, std::string_view program_name, std::FILE* err) {
-  const JobStreams streams{settings.in, settings.out, err};
   // The input is opened first, so that a missing input leaves the output
   // untouched.
   File in_file, out_file;
   if (settings.in_path != nullptr) {
     in_file.reset(std::fopen(settings.in_path, "r"));
     if (!in_file || is_directory(in_file.get())) {
-      report_open_failure(streams.err, settings.in_path);
+      report_open_failure(err, settings.in_path);
       return 1;
     }
     settings.in = in_file.get();
@@ -145,7 +144,7 @@ int run_settings(JobSettings& settings, std::string_view program_name, std::FILE
   if (settings.out_path != nullptr) {
     out_file.reset(std::fopen(settings.out_path, "w"));
     if (!out_file) {
-      report_open_failure(streams.err, settings.out_path);
+      report_open_failure(err, settings.out_path);
       return 1;
     }
     settings.out = out_file.get();
@@ -156,7 +155,7 @@ int run_settings(JobSettings& settings, std::string_view program_name, std::FILE
   int write_error = 0;
   write_prologue(settings, settings.out);
   note_write_error(settings.out, write_error);
-  CopiesResult job = write_copies(settings, streams.err, reads_own_output ? &left : nullptr);
+  CopiesResult job = write_copies(settings, err, reads_own_output ? &left : nullptr);
   if (write_error == 0) write_error = job.write_error;
   write_epilogue(settings);
   note_write_error(settings.out, write_error);
@@ -167,11 +166,11 @@ int run_settings(JobSettings& settings, std::string_view program_name, std::FILE
 
   int status = job.out_of_memory ? 1 : 0;
   if (job.read_error != 0) {
-    report_error(streams.err, program_name, job.read_error);
+    report_error(err, program_name, job.read_error);
     status = status_of(job.read_error);
   }
   if (write_error != 0) {
-    report_error(streams.err, program_name, write_error);
+    report_error(err, program_name, write_error);
     status = status_of(write_error);
   }
   return status;
