@@ -134,28 +134,6 @@ std::string read_example(const char* name) {
   return testing::read_file(testing::examples_path() + "/" + name);
 }
 
-// The body as EUC-JP text: kanji-mode pairs get their high bits back, and
-// half-width katakana their single shift.
-std::string body_to_euc(const std::string& body) {
-  std::string euc;
-  bool kanji = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto b = static_cast<unsigned char>(body[i]);
-    if (b == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.')) {
-      kanji = body[++i] == '&';
-    } else if (kanji && b != '\n' && i + 1 < body.size()) {
-      euc += static_cast<char>(b | 0x80);
-      euc += static_cast<char>(body[++i] | 0x80);
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      euc += '\x8E';
-      euc += static_cast<char>(b);
-    } else {
-      euc += static_cast<char>(b);
-    }
-  }
-  return euc;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -183,8 +161,8 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << i;
     }
   }
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", body_to_euc(euc)), utf8);
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", body_to_euc(sjis)), utf8);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), utf8);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(sjis)), utf8);
 }
 
 }  // namespace

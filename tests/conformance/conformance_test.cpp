@@ -276,27 +276,6 @@ std::string body_of(const std::vector<std::string>& args, const std::string& inp
   return r.out.substr(head.size(), r.out.size() - head.size() - kJobEnd.size());
 }
 
-// The body read back as ISO-2022-JP-3 text: FS & as ESC $ B, FS . as
-// ESC ( B, and an eight-bit half-width katakana as one in ESC ( I.
-std::string body_as_iso2022(const std::string& body) {
-  std::string s;
-  bool kanji = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto b = static_cast<unsigned char>(body[i]);
-    if (b == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.')) {
-      kanji = body[++i] == '&';
-      s += kanji ? "\x1B$B" : "\x1B(B";
-    } else if (!kanji && b >= 0xA1 && b <= 0xDF) {
-      s += "\x1B(I";
-      s += static_cast<char>(b - 0x80);
-      s += "\x1B(B";
-    } else {
-      s += static_cast<char>(b);
-    }
-  }
-  return s;
-}
-
 std::size_t line_feeds(const std::string& s) {
   return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
@@ -329,7 +308,7 @@ TEST(RealText, OneBodyInEveryEncodingThatReadsBack) {
   EXPECT_EQ(hex(sjis), hex(euc));
   EXPECT_EQ(hex(jis), hex(euc));
   EXPECT_EQ(line_feeds(euc), line_feeds(text));
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP", body_as_iso2022(euc)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), text);
 }
 
 // With half-width katakana: EUC-JP and JIS designate them and so frame them
@@ -352,8 +331,8 @@ TEST(RealText, SampleWithHalfWidthKatakana) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << "line " << i;
     }
   }
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(euc)), text);
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "ISO-2022-JP-3", body_as_iso2022(sjis)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), text);
+  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(sjis)), text);
 }
 
 // ---------------------------------------------------------------------------
