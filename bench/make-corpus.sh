@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Makes the benchmark corpus: real Japanese text from Debian's manual pages
 # (manpages-ja), the lines that ISO-2022-JP can hold, repeated to SIZE_MB of
 # EUC-JP, and the same text in Shift_JIS and ISO-2022-JP, each made by iconv.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Microbenchmarks of the conversion and the escape scan, on text that is
 // built here: kanji and kana runs broken by short ASCII runs, as in real
 // Japanese text.

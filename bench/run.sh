@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Measures kanaprint against iconv and the cat pipe, side by side in one run,
 # and prints the ratios of the performance goals. Run by hand (as root, it
 # installs hyperfine and manpages-ja when they are missing):

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Makes the README's picture: the first page of the sample job, as
 # kanaprint-view draws it, with the margins dotted.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the fuzz targets with clang and runs each for a bounded time on its
 # seed corpus. Any crash or broken property fails the run; the input that
 # caused it is copied to tests/fuzz/regressions/<target>/, where the replay

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs the sample jobs under valgrind's memcheck: each sample text with its
 # kanji code, once with one copy (the body streamed) and once with two (the
 # body held), from standard input and from an input file. Any invalid access

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds kanaprint and prints the bundled sample into sample.prn.
 set -eu
 cd "$(dirname "$0")/.."

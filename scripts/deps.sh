@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs what building and testing kanaprint needs, when it is missing.
 # Debian 12; run as root (or with sudo). Does nothing when all is there.
 set -eu

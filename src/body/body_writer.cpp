@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body's destinations. Held bodies grow in a chain of large blocks, so
 // growing never copies and never asks for twice the memory the body needs.
 #include "body/body_writer.h"

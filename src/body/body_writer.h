@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the converted body goes: straight to the printer stream when it is
 // written once, into memory when it is repeated for several copies, or
 // nowhere when there are no copies. The converter writes into room that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body converter. Each line is classified by its first bytes (hex and
 // raw lines in filter mode 1), then streamed through the JIS conversion and
 // the escape scan, so a line of any length needs no more than fixed buffers.
@@ -6,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "body/hex_line.h"
 
 namespace kanaprint {
 namespace {
 
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kNewLine[] = {kLineFeed};
 constexpr std::uint8_t kDot[] = {'.'};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body of a print job: the input read line by line, each line brought to
 // JIS form and its designations turned into kanji-mode commands; with filter
 // mode 1, hex lines and raw lines carry printer bytes as they are.
@@ -12,7 +13,7 @@
 #include "body/body_writer.h"
 #include "body/escape_scan.h"
 #include "body/to_jis.h"
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace kanaprint {
 

@@ -1,18 +1,18 @@
+// SPDX-License-Identifier: Apache-2.0
 // The escape scan. Patterns are tried in table order and the first that
 // matches decides; a pattern that needs more bytes than have arrived waits
 // for them, unless the line has ended.
 #include "body/escape_scan.h"
 
-#include "body/runs.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "base/bytes.h"
+#include "body/runs.h"
+
 namespace kanaprint {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kLineFeed = 0x0A;
 
 enum class Sets : std::uint8_t { KanjiOn, KanjiOff, Katakana };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The escape scan: JIS designations in converted text become the printer's
 // kanji-mode commands; any other ESC is dropped.
 #pragma once
@@ -6,11 +7,9 @@
 #include <cstdint>
 #include <span>
 
-namespace kanaprint {
+#include "base/bytes.h"
 
-// The printer's kanji-mode commands.
-inline constexpr std::uint8_t kKanjiOn[] = {0x1C, 0x26};   // FS &  kanji mode on
-inline constexpr std::uint8_t kKanjiOff[] = {0x1C, 0x2E};  // FS .  kanji mode off
+namespace kanaprint {
 
 // What the escape scan makes of each designation of JIS form: text that
 // holds no ESC of its own can be converted straight to this form.

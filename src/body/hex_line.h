@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hex lines: printer bytes written as hex digits after ".h" or ".H".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs of text copied sixteen bytes at a time: the conversion and the scan
 // spend most of their time in runs where nothing but the bytes changes.
 // Each block of sixteen is written whole and kept up to its first byte that

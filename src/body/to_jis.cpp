@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // EUC-JP and Shift_JIS to JIS form. Each is one loop with a branch on the
 // lead byte; a lead byte whose second byte is in the next piece is kept in
 // the converter, so a line may be converted in pieces of any size.
@@ -7,15 +8,15 @@
 #include <array>
 #include <cstring>
 
+#include "base/bytes.h"
+#include "base/settings.h"
+#include "base/sjis.h"
 #include "body/escape_scan.h"
 #include "body/runs.h"
-#include "driver/settings.h"
 
 namespace kanaprint {
 namespace {
 
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEsc = 0x1B;
 
 template <std::size_t N>
 std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
@@ -28,10 +29,6 @@ std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
 // such a pair is dropped like a torn one.
 constexpr bool is_printable_pair(std::uint8_t second) {
   return second != kLineFeed && second != kEsc;
-}
-
-constexpr bool is_sjis_lead(std::uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
 }
 
 }  // namespace
@@ -121,40 +118,20 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
 
 namespace {
 
-// Shift_JIS: a lead byte 81..9F or E0..EF and its trail byte t give the JIS
-// pair (r, t):
-//   r = 2 * (lead - 71) + 1 for leads up to 9F, 2 * (lead - B1) + 1 above;
-//   the trail bytes skip 7F, so t above 7F first becomes t - 1;
-//   the trail range 40..9D holds the odd JIS row (t - 1F), 9E..FC the even
-//   one (t - 7D, and r + 1).
-// Every other byte, half-width katakana A1..DF included, is single and kept.
-// A lead byte whose trail would be the line feed is dropped.
-struct SjisTrail {
-  std::uint8_t cell;      // the second JIS byte
-  std::uint8_t next_row;  // 1 where the trail is in the even row
-};
-
-constexpr SjisTrail sjis_trail(std::uint8_t t) {
-  if (t > 0x7F) --t;
-  if (t >= 0x9E) return {static_cast<std::uint8_t>(t - 0x7D), 1};
-  return {static_cast<std::uint8_t>(t - 0x1F), 0};
-}
-
-constexpr std::uint8_t sjis_row(std::uint8_t lead) {
-  return static_cast<std::uint8_t>((lead <= 0x9F ? lead - 0x71 : lead - 0xB1) * 2 + 1);
-}
-
-// The same arithmetic for every byte, looked up.
+// Shift_JIS: a lead byte and its trail give the JIS pair by the arithmetic
+// of base/sjis.h; every other byte, half-width katakana A1..DF included, is
+// single and kept. The arithmetic is looked up, for every byte.
 constexpr auto kSjisTrails = [] {
-  std::array<SjisTrail, 256> table{};
-  for (int t = 0; t < 256; ++t) table[static_cast<std::size_t>(t)] = sjis_trail(static_cast<std::uint8_t>(t));
+  std::array<sjis::Trail, 256> table{};
+  for (int t = 0; t < 256; ++t)
+    table[static_cast<std::size_t>(t)] = sjis::trail_of(static_cast<std::uint8_t>(t));
   return table;
 }();
 constexpr auto kSjisRows = [] {
   std::array<std::uint8_t, 256> table{};
   for (int b = 0; b < 256; ++b)
-    if (is_sjis_lead(static_cast<std::uint8_t>(b)))
-      table[static_cast<std::size_t>(b)] = sjis_row(static_cast<std::uint8_t>(b));
+    if (sjis::is_lead(static_cast<std::uint8_t>(b)))
+      table[static_cast<std::size_t>(b)] = sjis::row_of(static_cast<std::uint8_t>(b));
   return table;
 }();
 
@@ -179,14 +156,14 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
         runs::copy_ascii(p, end, dst);
       } else {
         for (; end - p >= 2 && kSjisRows[p[0]] != 0 && is_sjis_trail(p[1]); p += 2, dst += 2) {
-          const SjisTrail trail = kSjisTrails[p[1]];
+          const sjis::Trail trail = kSjisTrails[p[1]];
           dst[0] = static_cast<std::uint8_t>(kSjisRows[p[0]] + trail.next_row);
           dst[1] = trail.cell;
         }
       }
       if (p == end) break;
       b = *p++;
-      if (!is_sjis_lead(b)) {
+      if (!sjis::is_lead(b)) {
         if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
         *dst++ = b;
         continue;
@@ -198,7 +175,7 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
     }
     // b is a lead byte, and p is at its trail.
     if (*p == kLineFeed) continue;  // torn lead byte: dropped
-    const SjisTrail trail = kSjisTrails[*p++];
+    const sjis::Trail trail = kSjisTrails[*p++];
     if (!is_printable_pair(trail.cell)) continue;
     if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
     *dst++ = static_cast<std::uint8_t>(kSjisRows[b] + trail.next_row);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Japanese code conversion: one line of EUC-JP, Shift_JIS or JIS text brought
 // to JIS form, where each kanji is a pair of seven-bit bytes and kanji runs
 // are opened and closed by ISO-2022-JP designations. Single bytes, half-width

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS filter: options through libcups, the text read whole (detection
 // needs all of it), brought to EUC-JP, and handed to the job through a
 // stream that reads from memory. The job's own messages reach CUPS as

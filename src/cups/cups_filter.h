@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // texttokanaprint, the CUPS filter: CUPS's filter convention on the outside
 // (argv of job, user, title, copies, options and an optional file; messages
 // as "ERROR: ..." lines; exit status 0 or 1), kanaprint's job inside. The
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace kanaprint {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The defined codes of JIS X 0208, as runs of consecutive codes. A run may
 // span whole rows (30 21 to 4F 53): cells outside 21..7E are refused before
 // the runs are consulted.

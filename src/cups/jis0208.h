@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The characters the printer's kanji mode holds: the codes that JIS X 0208
 // defines, and the geta mark printed in place of any other character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encoding detection. Each reading of the text is scored by one pass: bytes
 // that fit no character the printer holds (invalid sequences and codes that
 // JIS X 0208 leaves undefined), and kana. Real Japanese text read in its own

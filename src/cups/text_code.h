@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The encoding of a job's text, told from the text itself.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversions to EUC-JP. Each is one loop over the text with a branch
 // on the byte at hand; the output is gathered in a small block and handed to
 // the buffer a block at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text in UTF-8, Shift_JIS or JIS brought to EUC-JP, the form that the job
 // reads with kanji code 0. Every character the printer can hold (ASCII and
 // the other single bytes, JIS X 0208, half-width katakana) comes out as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 decoding by the table of well-formed byte sequences: a lead byte
 // fixes the length and the range of the second byte; every further byte is
 // 80..BF. The second-byte ranges refuse overlong forms, surrogates and code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One step of UTF-8 decoding: how long the character at the front is, or
 // how many bytes an invalid sequence there spans.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The driver: settings, streams, the three phases of the job (set-up
 // sequence, copies, job end) and the exit status.
 #include "driver/job.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/bytes.h"
 #include "body/body_writer.h"
 #include "body/convert_body.h"
 #include "options/options.h"
@@ -17,9 +19,6 @@
 
 namespace kanaprint {
 namespace {
-
-constexpr std::uint8_t kFormFeed[] = {0x0C};   // FF     end of a copy
-constexpr std::uint8_t kReset[] = {0x1B, 0x40};  // ESC @  initialise printer
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

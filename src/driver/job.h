@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter driver: one run is one print job, from the command line to the
 // exit status.
 #pragma once
@@ -6,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace kanaprint {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kanaprint: a print filter from Japanese plain text to an ESC/P printer
 // with the Japanese kanji command set.
 #include "driver/job.h"

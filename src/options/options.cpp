@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: the walker over the option table, the effect of each
 // option on the job's settings, and the usage text.
 #include "options/options.h"
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/truncate.h"
+#include "base/truncate.h"
 
 namespace kanaprint {
 

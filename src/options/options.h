@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: the option table, the walker over the words, and the
 // usage text.
 #pragma once
@@ -7,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace kanaprint {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The paper table and the lookup of a job's paper size.
 #include "setup/paper.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paper sizes: a symbol from the paper table, or a width-x-height text.
 #pragma once
 

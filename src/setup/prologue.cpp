@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer set-up sequence: the settings of a job turned into ESC/P
 // commands, in the printer's own arithmetic.
 //
@@ -15,7 +16,7 @@
 #include <limits>
 #include <span>
 
-#include "driver/truncate.h"
+#include "base/truncate.h"
 #include "setup/paper.h"
 
 namespace kanaprint {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer set-up sequence written at the start of every job.
 #pragma once
 
 #include <cstdio>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace kanaprint {
 

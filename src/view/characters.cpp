@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The international character sets of ESC R and the katakana half of the
 // single-byte table.
 #include "view/characters.h"

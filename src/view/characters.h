@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's single-byte characters: ASCII with the national variants of
 // the international character sets (ESC R), and half-width katakana.
 #pragma once

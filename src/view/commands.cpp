@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command table: one row per control code and per ESC or FS command,
 // with the shape of its parameters and the words the trace gives it.
 #include "view/commands.h"

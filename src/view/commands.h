@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's control codes and its ESC and FS commands: what each is
 // called, how many bytes it takes, and what it does.
 #pragma once

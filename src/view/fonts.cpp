@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fontconfig always answers a query with its best match; only a match whose
 // family is the one asked for is taken.
 #include "view/fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding the IPA font files through fontconfig.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JIS X 0208 table, generated from the C library's iconv by
 // make-jis0208-table.sh so that the trace and the pictures never depend on
 // the converter of the machine they run on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JIS X 0208, the printer's kanji set, as Unicode characters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kanaprint-view: the trace and the page pictures of a printer byte stream.
 #include <cstdio>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Writes jis0208_table.inc: the Unicode character of every JIS X 0208 code,
 # as the C library's iconv maps it (through EUC-JP, whose two-byte set is
 # JIS X 0208 with both bytes raised by 80). Row by row, 94 cells each; 0 marks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer model behind the pictures. Horizontal positions are kept in
 // 1/360 inch from the left edge of the paper, vertical ones from the
 // top-of-form. Margins and tab stops are fixed in these units when they are

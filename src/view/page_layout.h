@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printer's layout of a stream: where each character lands on which
 // page, in 1/360 inch, from pitch, line spacing, margins, tab stops, the
 // page length and the line and page movements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures. Every glyph is drawn 24/180 inch high, the size of the
 // printer's kanji, and centred in its cell: a kanji in its two columns, any
 // other character in its one. A glyph wider than its cell (the fonts' yen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Draws laid-out pages into grey-scale pictures (FreeType for the glyphs)
 // and writes each as a PNG file (libpng), page-001.png, page-002.png, ...
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The walk over the stream. Kanji mode is the only state that changes how
 // bytes group: in it a byte 21..7E and the byte after it are one character.
 // Control codes, ESC and FS keep their meaning in both modes, so a pair whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a printer byte stream as the printer does: each byte belongs to
 // exactly one item (a run of characters, a control code, a command, or a
 // byte the printer cannot use), and nothing is passed over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trace lines. Words come from the command table; the few meanings that
 // need more than a number (tab stops, page length, names of sets and faces)
 // are filled in here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trace: one line per item of the stream, with its offset, its bytes in
 // hex, and what the printer makes of it in words.
 #pragma once

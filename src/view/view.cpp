@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program: the command line, the whole input read into memory, then the
 // trace and the pictures from the same bytes.
 #include "view/view.h"
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/truncate.h"
+#include "base/truncate.h"
 #include "setup/paper.h"
 #include "view/fonts.h"
 #include "view/page_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kanaprint-view: reads a printer byte stream as the printer would, and
 // writes its trace, its pages as pictures, or both.
 #pragma once

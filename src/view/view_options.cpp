@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One option table is the source of both the walk and the usage text.
 // Options are --name or -short, the argument as the next word (or after
 // "--name="); one word without a dash names the input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the body converter in memory for the body tests.
 #pragma once
 

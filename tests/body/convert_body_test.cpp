@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body converter: whole inputs to printer bytes, as tables of hex bytes.
 // Every case is also fed a byte at a time and written through each kind of
 // writer, which must not change a byte.

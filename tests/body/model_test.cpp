@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body converter against a model written the plain way: the input split
 // into lines, each converted whole into JIS form byte by byte, then scanned
 // for designations with the whole line at hand. Random inputs drawn from the

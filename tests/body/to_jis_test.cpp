@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JIS conversion of single lines, as tables of hex bytes.
 #include "body/to_jis.h"
 

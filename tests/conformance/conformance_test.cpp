@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The filter end to end: for each case a command line and input bytes go
 // into the built executable, and its standard output, standard error, exit
 // status and the files it writes are compared with the bytes the filter's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random command lines built from the option table, run through the
 // executable: right and wrong names, options short of their arguments,
 // argument words that look like options, and odd numbers (hex floats, inf,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line and the set-up sequence worked out the long way: the
 // option rows with their argument counts, atoi and atof readings, and the
 // set-up arithmetic in long double (the x87 extended format), each value

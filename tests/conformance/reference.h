@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A second, independent reading of the command line and of the printer
 // set-up sequence, written from the option table and the printer's
 // arithmetic alone. The conformance tests hold the executable's bytes

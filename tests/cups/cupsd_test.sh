@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # A whole trip through a print system: a private cupsd (its own
 # configuration, spool, state and log directories, listening only on a local
 # socket, FileDevice Yes), a queue added with lpadmin on a file device with

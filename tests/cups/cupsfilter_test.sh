@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # cupsfilter runs texttokanaprint from the PPD (-e) on the sample text in
 # UTF-8, EUC-JP, Shift_JIS and JIS, with options and copies: every run gives
 # exactly the bytes that kanaprint gives for the same settings on the EUC-JP

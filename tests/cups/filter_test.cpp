@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS filter: the job's options and the PPD's defaults as settings, and
 // runs of the built texttokanaprint: the same bytes as kanaprint gives for
 // the same settings on the EUC-JP text, the messages and the exit status.

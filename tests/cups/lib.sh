@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the CUPS test scripts: tools that must be there, a private
 # directory removed at the end, and the comparison of printer bytes.
 # KANAPRINT, TEXTTOKANAPRINT, KANAPRINT_SOURCE and KANAPRINT_BUILD come from

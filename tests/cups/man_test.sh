@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The manual pages render without a warning under groff and mandoc, and
 # kanaprint(1) documents every option of the usage text.
 . "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # cpack -G DEB makes the Debian package; dpkg-deb lists its files where they
 # belong, with their modes; the package's programs and PPD work as they are
 # unpacked.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The PPD passes cupstestppd, warnings included, with the filter where CUPS
 # looks for it (under a private root given with -R).
 . "$(dirname "$0")/lib.sh"

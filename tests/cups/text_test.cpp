@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUPS filter's text handling: the JIS X 0208 table, the conversions to
 // EUC-JP (UTF-8 through iconv, Shift_JIS, JIS) as tables of hex bytes, and
 // the encoding detection, on small cases and on every Japanese manual page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The job as a whole, through the built executable: the bytes on standard
 // output or in the output file, the messages and the exit status.
 #include "driver/job.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults around the job: streams that cannot be opened, read or written,
 // memory that runs out, and inputs far larger than any buffer. Each case
 // checks the bytes written, the messages and the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the command line and the set-up sequence written from it.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: a whole job in memory, run twice: the same bytes, messages
 // and status, and exactly the set-up sequence, the copies and the reset.
 #include <cstdio>

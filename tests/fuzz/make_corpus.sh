@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes the seed corpus of the fuzz targets into corpus/, beside this
 # script. Body inputs start with four bytes: the kanji code's index (0 EUC-JP,
 # 1 Shift_JIS, 2 JIS, 3..5 invalid codes), the filter mode, the seed of the

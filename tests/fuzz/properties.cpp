@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The properties of the fuzz targets. Each input is run through the library
 // in several ways that must agree byte for byte, and the result is checked
 // against what every body, set-up sequence and job must look like.
@@ -15,7 +16,7 @@
 #include "body/body_writer.h"
 #include "body/convert_body.h"
 #include "driver/job.h"
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "options/options.h"
 #include "setup/prologue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Properties that must hold for every input, shared by the fuzz targets and
 // by the test that replays the inputs kept from them. Each check runs one
 // input through the library and returns what went wrong, or an empty string

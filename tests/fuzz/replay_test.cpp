@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays every kept fuzz input, the seed corpus and each input that once
 // broke a property, through the same checks the fuzz targets make.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line: the settings each command line gives, the walker's
 // codes, and, through the built executable, the usage text and the open
 // failures of the paths it names.

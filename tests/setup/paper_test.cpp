@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Paper sizes: the table's symbols, width-x-height texts and the A3 fallback.
 #include "setup/paper.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The set-up sequence, as hex tables: the commands before the tab stops for
 // each set of settings, and the settings as the sequence leaves them.
 #include "setup/prologue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The set-up sequence through the executable: the options that reach it,
 // and the sequence at the head of the job's output.
 #include <gtest/gtest.h>

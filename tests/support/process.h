@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the built kanaprint executable for end-to-end tests: its standard
 // output and error captured, its exit status returned.
 #pragma once

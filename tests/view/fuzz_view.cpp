@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target for kanaprint-view's stream reader: the parser, the trace
 // and the layout over any bytes, with the properties of view_properties.
 #include <cstdint>

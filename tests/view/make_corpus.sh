@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Writes the seed inputs of the kanaprint-view fuzz target into corpus/:
 # the sample job as kanaprint prints it, and streams built around the
 # commands whose length depends on their bytes.

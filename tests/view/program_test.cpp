@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's command line, its input and its fonts.
 #include <gtest/gtest.h>
 

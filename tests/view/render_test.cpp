@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures, checked by what they mean rather than by the pixels of one
 // font version: how many pages; on each text line, ink from the left margin
 // column's cell and never past the right margin; ink in every cell that
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/truncate.h"
+#include "base/truncate.h"
 #include "support/process.h"
 
 namespace kanaprint::view {

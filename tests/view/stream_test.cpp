@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Malformed streams: cut-off commands, random bytes and the kept fuzz
 // inputs never crash, hang or lose a byte, in the library and in the
 // program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trace: the sample job against its committed trace, and what single
 // commands, characters and faults read as.
 #include <gtest/gtest.h>

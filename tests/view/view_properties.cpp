@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The properties of the stream reader: every byte belongs to exactly one
 // item and none is passed over; the trace has one line per item, begins
 // each with its offset and is valid UTF-8; the layout ends at most one page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What must hold for any byte stream read by kanaprint-view: the checks of
 // the fuzz target, also replayed on the kept inputs by the normal tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one conversion of a real value to a 32-bit integer: truncation toward
 // zero that saturates, so that no value (infinite, not a number, huge) is
 // undefined behaviour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings of one print job: what the command line asked for, and,
 // after the set-up sequence, what the printer was actually told.
 #pragma once
