@@ -3,11 +3,13 @@
 # Measures kanaprint against iconv and the cat pipe, side by side in one run,
 # and prints the ratios of the performance goals. Run by hand (as root, it
 # installs hyperfine and manpages-ja when they are missing):
-#   bench/run.sh [WORK_DIR]
+#   bench/run.sh
+# The corpus and the timings go to a fresh folder of its own, removed at the
+# end: nothing already in the temporary directory is trusted or overwritten.
 set -eu
 cd "$(dirname "$0")/.."
-work=${1:-/tmp/kanaprint-bench}
-mkdir -p "$work"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 for p in hyperfine manpages-ja time; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="${missing:-} $p"
 done
@@ -19,7 +21,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF >/dev
 cmake --build build-bench -j "$(nproc)" --target kanaprint >/dev/null
 k=$PWD/build-bench/src/kanaprint
 
-[ -f "$work/corpus.jis" ] || sh bench/make-corpus.sh "$work" 100 >/dev/null
+sh bench/make-corpus.sh "$work" 100 >/dev/null
 head -c 10000000 "$work/corpus.euc" | sed '$d' > "$work/small.euc"
 python3 - "$work" <<'PY'
 import sys

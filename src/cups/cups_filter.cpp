@@ -23,6 +23,7 @@
 #include "cups/text_code.h"
 #include "cups/to_euc.h"
 #include "driver/job.h"
+#include "setup/paper_names.h"
 
 // The PPD functions are marked deprecated in favour of the IPP ones, but
 // they are how a filter reads its PPD's defaults and marks the job's
@@ -39,18 +40,6 @@ template <class T>
 struct Choice {
   const char* name;  // the PPD's choice; compared without regard to case
   T value;
-};
-
-// PageSize choices of the PPD, in the paper table's order, with the paper
-// symbols they select.
-constexpr Choice<const char*> kPaperChoices[] = {
-    {"A2", "A2"},        {"329x483mm", "A3+"},       {"A3", "A3"},
-    {"A4", "A4"},        {"A5", "A5"},               {"A6", "A6"},
-    {"B4", "B4"},        {"B5", "B5"},               {"Letter", "LT"},
-    {"Statement", "HLT"}, {"Legal", "LG"},           {"Executive", "EXE"},
-    {"FanFoldGermanLegal", "GLG"}, {"8.5x10.5", "GLT"}, {"Tabloid", "B"},
-    {"Folio", "F4"},     {"Postcard", "PCARD"},      {"EnvMonarch", "MON"},
-    {"Env10", "C10"},    {"EnvDL", "DL"},            {"EnvC5", "C5"},
 };
 
 constexpr Choice<KanjiChoice> kKanjiCodes[] = {
@@ -83,15 +72,12 @@ const Choice<T>* find_choice(const Choice<T> (&table)[N], const char* name) {
 // The paper symbol for a PageSize choice, a paper symbol itself, or a
 // media name that CUPS knows (iso_a4_210x297mm, na_letter_8.5x11in, a4).
 const char* paper_symbol_for(const char* name) {
-  if (name == nullptr) return nullptr;
-  if (const auto* c = find_choice(kPaperChoices, name)) return c->value;
-  for (const auto& c : kPaperChoices)
-    if (strcasecmp(c.value, name) == 0) return c.value;
+  const char* symbol = paper_symbol_named(name);
+  if (symbol != nullptr || name == nullptr) return symbol;
   const pwg_media_t* media = pwgMediaForPWG(name);
   if (media == nullptr) media = pwgMediaForLegacy(name);
   if (media == nullptr || media->ppd == nullptr) return nullptr;
-  const auto* c = find_choice(kPaperChoices, media->ppd);
-  return c ? c->value : nullptr;
+  return paper_symbol_of_choice(media->ppd);
 }
 
 // The job's options and, when there is one, the PPD with them marked.

@@ -44,14 +44,13 @@ constexpr const PaperSize& kFallback = kPaperSizes[2];
 
 constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// ASCII letters compared without their case, whatever the locale.
+}  // namespace
+
 bool same_symbol(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b)
     if (to_upper(*a) != to_upper(*b)) return false;
   return *a == *b;
 }
-
-}  // namespace
 
 void find_paper_size(const char* text, double& width, double& height) {
   width = kFallback.width;

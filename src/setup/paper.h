@@ -15,4 +15,8 @@ struct PaperSize {
 // neither gives the A3 size.
 void find_paper_size(const char* text, double& width, double& height);
 
+// Whether two paper names are equal with ASCII letters compared without
+// their case, whatever the locale.
+bool same_symbol(const char* a, const char* b);
+
 }  // namespace kanaprint

@@ -9,7 +9,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +27,8 @@ constexpr int kDotEvery = 3;              // pixels from one frame dot to the ne
 
 }  // namespace
 
-PageRaster::PageRaster(RasterSettings settings) : settings_(std::move(settings)) {}
+PageRaster::PageRaster(RasterSettings settings, PageFolder& folder)
+    : settings_(std::move(settings)), folder_(folder) {}
 
 PageRaster::~PageRaster() {
   for (FT_Face face : faces_) {
@@ -38,12 +38,6 @@ PageRaster::~PageRaster() {
 }
 
 std::int64_t PageRaster::px(std::int64_t units) const { return units * settings_.dpi / kUnitsPerInch; }
-
-std::string PageRaster::page_path(std::size_t number) const {
-  char name[32];
-  std::snprintf(name, sizeof name, "/page-%03zu.png", number);
-  return settings_.out_dir + name;
-}
 
 bool PageRaster::open() {
   width_ = px(settings_.paper.width);
@@ -161,15 +155,9 @@ bool PageRaster::end_page(const PageFrame& frame) {
     return false;
   }
   if (settings_.frame) draw_frame(frame);
-  const std::string path = page_path(written_ + 1);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width_);
-  image.height = static_cast<png_uint_32>(height_);
-  image.format = PNG_FORMAT_GRAY;
-  if (png_image_write_to_file(&image, path.c_str(), 0, pixels_.data(), 0, nullptr) == 0) {
-    error_ = "cannot write " + path + ": " + image.message;
-    png_image_free(&image);
+  if (!folder_.write_page(written_ + 1, pixels_, static_cast<std::uint32_t>(width_),
+                          static_cast<std::uint32_t>(height_))) {
+    error_ = folder_.error();
     return false;
   }
   ++written_;

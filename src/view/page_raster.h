@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Draws laid-out pages into grey-scale pictures (FreeType for the glyphs)
-// and writes each as a PNG file (libpng), page-001.png, page-002.png, ...
+// and hands each to the page folder, which writes it as a PNG file.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "view/page_files.h"
 #include "view/page_layout.h"
 
 struct FT_LibraryRec_;
@@ -16,7 +17,6 @@ struct FT_FaceRec_;
 namespace kanaprint::view {
 
 struct RasterSettings {
-  std::string out_dir;
   std::string mincho_file;
   std::string gothic_file;
   int dpi = 180;
@@ -27,7 +27,8 @@ struct RasterSettings {
 
 class PageRaster final : public PageSink {
  public:
-  explicit PageRaster(RasterSettings settings);
+  // The pages go to `folder`, which must outlive the raster.
+  PageRaster(RasterSettings settings, PageFolder& folder);
   ~PageRaster() override;
   PageRaster(const PageRaster&) = delete;
   PageRaster& operator=(const PageRaster&) = delete;
@@ -42,8 +43,6 @@ class PageRaster final : public PageSink {
   std::size_t written() const { return written_; }
   // A page past max_pages was ended, and the layout stopped there.
   bool cut_short() const { return cut_short_; }
-  // The file name of page `number` (from 1).
-  std::string page_path(std::size_t number) const;
 
  private:
   std::int64_t px(std::int64_t units) const;
@@ -52,6 +51,7 @@ class PageRaster final : public PageSink {
   void draw_frame(const PageFrame& frame);
 
   RasterSettings settings_;
+  PageFolder& folder_;
   std::string error_;
   std::size_t written_ = 0;
   bool cut_short_ = false;

@@ -3,8 +3,6 @@
 // trace and the pictures from the same bytes.
 #include "view/view.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -79,7 +77,6 @@ std::string font_file(const char* given, const char* family, const char* option,
 
 int render(const ViewSettings& settings, const std::vector<std::uint8_t>& bytes, std::FILE* err) {
   RasterSettings raster;
-  raster.out_dir = settings.out_dir;
   raster.dpi = static_cast<int>(settings.dpi);
   raster.paper = paper_of(settings.paper);
   raster.frame = settings.frame;
@@ -88,13 +85,14 @@ int render(const ViewSettings& settings, const std::vector<std::uint8_t>& bytes,
   raster.gothic_file = font_file(settings.gothic, kGothicFamily, "gothic", err);
   if (raster.mincho_file.empty() || raster.gothic_file.empty()) return kViewFailed;
 
-  PageRaster pages(raster);
+  PageFolder folder;
+  PageRaster pages(raster, folder);
   if (!pages.open()) {
     std::fprintf(err, "%s: %s\n", kProgram, pages.error().c_str());
     return kViewFailed;
   }
-  if (mkdir(settings.out_dir, 0777) != 0 && errno != EEXIST) {
-    std::fprintf(err, "%s: cannot make %s: %s\n", kProgram, settings.out_dir, std::strerror(errno));
+  if (!folder.open(settings.out_dir)) {
+    std::fprintf(err, "%s: %s\n", kProgram, folder.error().c_str());
     return kViewFailed;
   }
   lay_out_pages(bytes, raster.paper, pages);
@@ -103,9 +101,7 @@ int render(const ViewSettings& settings, const std::vector<std::uint8_t>& bytes,
     return kViewFailed;
   }
   // Pages of an earlier, longer run would read as part of this one.
-  for (std::size_t n = pages.written() + 1;; ++n) {
-    if (std::remove(pages.page_path(n).c_str()) != 0) break;
-  }
+  folder.remove_pages_after(pages.written(), err);
   if (pages.cut_short()) {
     std::fprintf(err, "%s: stopped after %zu pages (--max-pages)\n", kProgram, pages.written());
   }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "setup/paper_names.h"
+
 namespace kanaprint::view {
 namespace {
 
@@ -36,7 +38,8 @@ constexpr OptionSpec kOptions[] = {
     {"trace", "t", nullptr, "write the trace of the stream to standard output"},
     {"out", "o", "DIR", "write the pages as DIR/page-001.png, ...; DIR is made if missing, and\n"
                         "                           pages left in it past the last one are removed"},
-    {"papersize", "ps", "SIZE", "paper symbol (A4, B5, LT, ...) or WIDTHxHEIGHT in inches; A4"},
+    {"papersize", "ps", "SIZE", "paper symbol (A4, B5, LT, ...), PageSize name of the PPD\n"
+                                "                           (Letter, Legal, ...) or WIDTHxHEIGHT in inches; A4"},
     {"dpi", "r", "N", "resolution of the pictures, 10 to 1200; 180"},
     {"frame", "f", nullptr, "draw the margins and the page length as dotted lines"},
     {"mincho", nullptr, "FILE", "font file for Mincho; IPAMincho through fontconfig"},
@@ -79,6 +82,35 @@ bool read_number(const char* word, long low, long high, long& value) {
   char* end = nullptr;
   value = std::strtol(word, &end, 10);
   return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// A positive decimal number of inches, from `text` up to `end`: digits with
+// at most one point among or after them.
+bool is_inches(const char* text, const char* end) {
+  bool point = false;
+  bool nonzero = false;
+  if (text == end || *text < '0' || *text > '9') return false;
+  for (const char* c = text; c != end; ++c) {
+    if (*c == '.' && !point) {
+      point = true;
+    } else if (*c >= '0' && *c <= '9') {
+      nonzero = nonzero || *c != '0';
+    } else {
+      return false;
+    }
+  }
+  return nonzero;
+}
+
+// The paper as kanaprint's paper lookup reads it: the table's symbol for a
+// symbol or a PPD name, or the text itself when it is WIDTHxHEIGHT; nullptr
+// for anything else, which kanaprint would quietly take as A3.
+const char* paper_text(const char* word) {
+  const char* symbol = paper_symbol_named(word);
+  if (symbol != nullptr) return symbol;
+  const char* x = std::strchr(word, 'x');
+  if (x == nullptr || !is_inches(word, x) || !is_inches(x + 1, x + std::strlen(x))) return nullptr;
+  return word;
 }
 
 }  // namespace
@@ -125,7 +157,14 @@ bool parse_view_options(int argc, char* const* argv, ViewSettings& settings, std
         settings.out_dir = argument;
         break;
       case kPaper:
-        settings.paper = argument;
+        settings.paper = paper_text(argument);
+        if (settings.paper == nullptr) {
+          std::fprintf(err,
+                       "%s: --papersize wants a paper symbol (A4, B5, LT, ...), a PageSize name of the PPD "
+                       "(Letter, Legal, ...) or WIDTHxHEIGHT in inches, not %s\n",
+                       kProgram, argument);
+          return false;
+        }
         break;
       case kDpi:
         if (!read_number(argument, 10, 1200, settings.dpi)) {

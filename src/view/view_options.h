@@ -9,7 +9,7 @@ namespace kanaprint::view {
 struct ViewSettings {
   bool trace = false;
   const char* out_dir = nullptr;  // none: no pictures
-  const char* paper = "A4";       // a paper symbol or a width-x-height text, as kanaprint -ps
+  const char* paper = "A4";       // a paper symbol or a width-x-height text, as kanaprint -ps reads them
   long dpi = 180;
   bool frame = false;
   const char* mincho = nullptr;  // none: found through fontconfig

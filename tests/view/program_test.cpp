@@ -47,6 +47,16 @@ const UsageCase kUsageCases[] = {
     {"MissingFontFile", {"--out", "/nonexistent/pages", "--mincho", "/nonexistent.ttf"}, 1,
      "cannot load the font /nonexistent.ttf"},
     {"OutputFolderCannotBeMade", {"--out", "/nonexistent/pages"}, 1, "cannot make /nonexistent/pages"},
+    {"OutputFolderIsAFile", {"--out", "/dev/null"}, 1, "cannot open /dev/null: Not a directory"},
+    // kanaprint takes a paper it does not know as A3; the viewer says so.
+    {"UnknownPaper", {"--out", "x", "-ps", "Letters"}, 2, "--papersize wants a paper symbol"},
+    {"UnknownPaperIsNamed", {"--trace", "--papersize=US-Letter"}, 2, "or WIDTHxHEIGHT in inches, not US-Letter"},
+    {"PaperWithoutHeight", {"--out", "x", "-ps", "8.5x"}, 2, "not 8.5x"},
+    {"PaperWithoutWidth", {"--out", "x", "-ps", "x11"}, 2, "not x11"},
+    {"PaperOfZeroWidth", {"--out", "x", "-ps", "0.0x11"}, 2, "not 0.0x11"},
+    {"PaperWithACapitalX", {"--out", "x", "-ps", "8.5X11"}, 2, "not 8.5X11"},
+    {"PaperOfThreeSides", {"--out", "x", "-ps", "8.5x11x2"}, 2, "not 8.5x11x2"},
+    {"PaperOfTwoPoints", {"--out", "x", "-ps", "8.5.1x11"}, 2, "not 8.5.1x11"},
 };
 
 class Usage : public ::testing::TestWithParam<UsageCase> {};

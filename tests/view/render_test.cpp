@@ -8,13 +8,17 @@
 // viewer's documentation gives them: a line's baseline one line spacing
 // below its print position, the first line's one line below the page top,
 // a line fitting on a page while its baseline is within the page length.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -458,6 +462,89 @@ TEST(Render, PagesOfAnEarlierLongerRunAreRemoved) {
   ASSERT_EQ(run(view).status, 0);
   EXPECT_TRUE(file_exists(page_file(dir, 1)));
   EXPECT_FALSE(file_exists(page_file(dir, 2)));
+}
+
+// The PPD's PageSize names and the filter's paper texts give the same
+// pages: 10 dpi, so a page is its size in tenths of an inch (cut down).
+TEST(Render, PaperNamesOfThePpdGiveTheirSizes) {
+  struct PaperCase {
+    const char* name;
+    int width;
+    int height;
+  };
+  const PaperCase cases[] = {
+      {"Letter", 85, 110},  {"legal", 85, 140}, {"Executive", 72, 105}, {"TABLOID", 110, 170},
+      {"LT", 85, 110},      {"8.5x11", 85, 110}, {"329x483mm", 129, 190},  // A3+, not 329 inches
+      {"EnvDL", 43, 86},    {"a4", 82, 116},
+  };
+  for (const PaperCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    kanaprint::testing::Run view;
+    view.program = KANAPRINT_VIEW_BINARY;
+    view.args = {"--out", dir.dir(), "-ps", c.name, "--dpi", "10"};
+    view.input = "A\x0C";
+    const auto result = run(view);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture picture = read_png(page_file(dir, 1));
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+  }
+}
+
+// What the folder holds, name by name.
+std::set<std::string> entries(const TempDir& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.dir().c_str());
+  if (d == nullptr) return names;
+  for (const dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link planted at a page's name is replaced, and its target keeps its
+// bytes; of the pages past the last, only regular files are removed, and
+// the walk goes on past what stays. No new file is left behind.
+TEST(Render, PlantedLinksAreReplacedNeverWrittenThrough) {
+  TempDir outside;
+  TempDir dir;
+  const std::string victim = outside.path("victim");
+  kanaprint::testing::write_file(victim, "keep");
+  ASSERT_EQ(symlink(victim.c_str(), page_file(dir, 1).c_str()), 0);
+  ASSERT_EQ(symlink(outside.path("made-by-the-viewer").c_str(), page_file(dir, 2).c_str()), 0);
+  kanaprint::testing::write_file(page_file(dir, 3), "old page");
+  ASSERT_EQ(symlink(victim.c_str(), page_file(dir, 4).c_str()), 0);
+  ASSERT_EQ(mkdir(page_file(dir, 5).c_str(), 0755), 0);
+  kanaprint::testing::write_file(page_file(dir, 6), "old page");
+  kanaprint::testing::write_file(page_file(dir, 8), "past the gap");
+
+  kanaprint::testing::Run view;
+  view.program = KANAPRINT_VIEW_BINARY;
+  view.args = {"--out", dir.dir(), "--dpi", "10"};
+  view.input = "A\x0C" "B\x0C";
+  const auto result = run(view);
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  EXPECT_EQ(kanaprint::testing::read_file(victim), "keep");
+  EXPECT_FALSE(file_exists(outside.path("made-by-the-viewer")));
+  for (int page : {1, 2}) {
+    EXPECT_FALSE(is_link(page_file(dir, page))) << page;
+    EXPECT_GT(read_png(page_file(dir, page)).width, 0) << page;
+  }
+  EXPECT_TRUE(is_link(page_file(dir, 4)));
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"page-001.png", "page-002.png", "page-004.png",
+                                                 "page-005.png", "page-008.png"}));
+  for (const char* stays : {"page-004.png is no page file", "page-005.png is no page file"}) {
+    EXPECT_NE(result.err.find(stays), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace
