@@ -9,11 +9,13 @@
 
 #include <cstddef>
 
-#include "cups/jis0208.h"
 #include "cups/utf8.h"
+#include "printer/jis0208.h"
 
 namespace kanaprint {
 namespace {
+
+using printer::is_jis0208;
 
 constexpr std::uint8_t kEsc = 0x1B;
 

@@ -7,11 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cups/jis0208.h"
 #include "cups/utf8.h"
+#include "printer/jis0208.h"
 
 namespace kanaprint {
 namespace {
+
+using printer::is_jis0208;
+
+// 〓, JIS 22 2E, as EUC-JP bytes.
+constexpr std::uint8_t kGetaEuc[] = {0xA2, 0xAE};
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kShiftOut = 0x0E;  // SO: JIS X 0201 katakana follow

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The international character sets of ESC R and the katakana half of the
 // single-byte table.
-#include "view/characters.h"
+#include "printer/characters.h"
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 namespace {
 
 constexpr std::uint8_t kVariedAt[12] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D,
@@ -75,4 +75,4 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 
 // One international character set: the characters it puts at the twelve
 // ASCII positions that vary, 23 24 40 5B 5C 5D 5E 60 7B 7C 7D 7E.
@@ -28,4 +28,4 @@ char32_t single_byte_character(std::uint8_t b, const CharacterSet& set);
 // Appends `c` to `out` in UTF-8; a value that is no character appends U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The command table: one row per control code and per ESC or FS command,
 // with the shape of its parameters and the words the trace gives it.
-#include "view/commands.h"
+#include "printer/commands.h"
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 namespace {
 
 using S = Shape;
@@ -301,4 +301,4 @@ const char* control_name(std::uint8_t code) {
   return nullptr;
 }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-namespace kanaprint::view {
+#include "base/bytes.h"
 
-inline constexpr std::uint8_t kEsc = 0x1B;
-inline constexpr std::uint8_t kFs = 0x1C;
+namespace kanaprint::printer {
+
 inline constexpr std::uint8_t kNoPrefix = 0x00;  // a control code stands alone
 
 // How the bytes after a command's letter are laid out.
@@ -123,4 +123,4 @@ const char* kanji_typeface_name(std::uint8_t n);
 // The short name of a control code (00..1F and 7F), "SP" for 20.
 const char* control_name(std::uint8_t code);
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The JIS X 0208 table, generated from the C library's iconv by
-// make-jis0208-table.sh so that the trace and the pictures never depend on
-// the converter of the machine they run on.
-#include "view/jis0208.h"
+// make-jis0208-table.sh so that nothing depends on the converter of the
+// machine it runs on, and its inverse, built by the compiler from it.
+#include "printer/jis0208.h"
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 namespace {
 
 constexpr std::uint8_t kFirst = 0x21;  // the first byte (and cell) of the set
@@ -12,14 +12,32 @@ constexpr std::uint8_t kLast = 0x7E;
 constexpr int kCells = kLast - kFirst + 1;
 
 constexpr char16_t kJis0208[kCells][kCells] = {
-#include "view/jis0208_table.inc"
+#include "printer/jis0208_table.inc"
 };
+
+// Every character of the table gets its code; a character that two codes
+// claimed would make the table no mapping in both directions, and stops the
+// build here.
+constexpr std::array<JisCode, 0x10000> invert() {
+  std::array<JisCode, 0x10000> codes{};
+  for (int row = 0; row < kCells; ++row) {
+    for (int cell = 0; cell < kCells; ++cell) {
+      const char16_t c = kJis0208[row][cell];
+      if (c == 0) continue;
+      if (codes[c] != 0) throw "a character with two JIS X 0208 codes";
+      codes[c] = jis_code(static_cast<std::uint8_t>(kFirst + row), static_cast<std::uint8_t>(kFirst + cell));
+    }
+  }
+  return codes;
+}
 
 }  // namespace
 
-char32_t jis0208_character(std::uint8_t first, std::uint8_t second) {
-  if (first < kFirst || first > kLast || second < kFirst || second > kLast) return 0;
-  return kJis0208[first - kFirst][second - kFirst];
+extern constexpr std::array<JisCode, 0x10000> kJisOfCharacter = invert();
+
+char32_t jis0208_character(std::uint8_t row, std::uint8_t cell) {
+  if (row < kFirst || row > kLast || cell < kFirst || cell > kLast) return 0;
+  return kJis0208[row - kFirst][cell - kFirst];
 }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -3,11 +3,11 @@
 // bytes group: in it a byte 21..7E and the byte after it are one character.
 // Control codes, ESC and FS keep their meaning in both modes, so a pair whose
 // second byte is one of them is cut short, and the code after it is read.
-#include "view/stream_parser.h"
+#include "printer/stream_parser.h"
 
-#include "view/jis0208.h"
+#include "printer/jis0208.h"
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 namespace {
 
 constexpr bool is_control(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
@@ -90,4 +90,4 @@ bool StreamParser::next(Item& item) {
   return true;
 }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "view/commands.h"
+#include "printer/commands.h"
 
-namespace kanaprint::view {
+namespace kanaprint::printer {
 
 enum class ItemKind : std::uint8_t {
   kText,            // single-byte characters
@@ -60,4 +60,4 @@ class StreamParser {
 // In kanji mode a byte 21..7E starts a two-byte JIS code.
 constexpr bool is_kanji_byte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::printer

@@ -15,6 +15,9 @@
 #include <utility>
 
 namespace kanaprint::view {
+
+using namespace printer;
+
 namespace {
 
 constexpr std::int64_t kEm = 24 * kUnitsPerInch / 180;  // 1/360 inch

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "printer/page_layout.h"
 #include "view/page_files.h"
-#include "view/page_layout.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -20,12 +20,12 @@ struct RasterSettings {
   std::string mincho_file;
   std::string gothic_file;
   int dpi = 180;
-  Paper paper{};
+  printer::Paper paper{};
   bool frame = false;          // dotted lines at the margins and the page length
   std::size_t max_pages = 0;   // pictures written at most
 };
 
-class PageRaster final : public PageSink {
+class PageRaster final : public printer::PageSink {
  public:
   // The pages go to `folder`, which must outlive the raster.
   PageRaster(RasterSettings settings, PageFolder& folder);
@@ -36,8 +36,8 @@ class PageRaster final : public PageSink {
   // Loads the fonts and makes the page; false, with error() set, when that fails.
   bool open();
 
-  void character(const PlacedCharacter& placed) override;
-  bool end_page(const PageFrame& frame) override;
+  void character(const printer::PlacedCharacter& placed) override;
+  bool end_page(const printer::PageFrame& frame) override;
 
   const std::string& error() const { return error_; }
   std::size_t written() const { return written_; }
@@ -47,8 +47,8 @@ class PageRaster final : public PageSink {
  private:
   std::int64_t px(std::int64_t units) const;
   void darken(std::int64_t x, std::int64_t y, std::uint8_t ink);
-  void draw_box(const PlacedCharacter& placed);
-  void draw_frame(const PageFrame& frame);
+  void draw_box(const printer::PlacedCharacter& placed);
+  void draw_frame(const printer::PageFrame& frame);
 
   RasterSettings settings_;
   PageFolder& folder_;

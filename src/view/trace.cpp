@@ -7,10 +7,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "view/characters.h"
-#include "view/jis0208.h"
+#include "printer/characters.h"
+#include "printer/jis0208.h"
 
 namespace kanaprint::view {
+
+using namespace printer;
+
 namespace {
 
 constexpr std::size_t kHexColumn = 24;   // the bytes of short items line up

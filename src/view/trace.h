@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "view/characters.h"
-#include "view/commands.h"
-#include "view/stream_parser.h"
+#include "printer/characters.h"
+#include "printer/commands.h"
+#include "printer/stream_parser.h"
 
 namespace kanaprint::view {
 
@@ -20,14 +20,15 @@ void write_trace(std::span<const std::uint8_t> bytes, std::FILE* out);
 // What the trace keeps of the printer's settings: the character set its
 // text is read in, and the line spacing a page length in lines is measured by.
 struct TraceState {
-  std::uint8_t charset = kJapan;            // the number of ESC R
-  std::int64_t spacing = kDefaultSpacing;   // 1/360 inch
+  std::uint8_t charset = printer::kJapan;            // the number of ESC R
+  std::int64_t spacing = printer::kDefaultSpacing;   // 1/360 inch
 
   // Takes in what `item` changes.
-  void follow(const StreamParser& parser, const Item& item);
+  void follow(const printer::StreamParser& parser, const printer::Item& item);
 };
 
 // The words of one trace line for `item` (after its offset and bytes).
-std::string describe_item(const StreamParser& parser, const Item& item, const TraceState& state);
+std::string describe_item(const printer::StreamParser& parser, const printer::Item& item,
+                          const TraceState& state);
 
 }  // namespace kanaprint::view

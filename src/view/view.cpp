@@ -11,13 +11,16 @@
 
 #include "base/truncate.h"
 #include "setup/paper.h"
+#include "printer/page_layout.h"
 #include "view/fonts.h"
-#include "view/page_layout.h"
 #include "view/page_raster.h"
 #include "view/trace.h"
 #include "view/view_options.h"
 
 namespace kanaprint::view {
+
+using namespace printer;
+
 namespace {
 
 constexpr const char* kProgram = "kanaprint-view";

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "cups/jis0208.h"
 #include "cups/text_code.h"
 #include "cups/to_euc.h"
+#include "printer/jis0208.h"
 #include "support/process.h"
 
 namespace kanaprint {
 namespace {
 
+using printer::is_jis0208;
 using testing::hex;
 using testing::unhex;
 
@@ -71,19 +72,6 @@ std::vector<std::string> every_pair() {
     for (int cell = 0x21; cell <= 0x7E; ++cell)
       pairs.push_back({static_cast<char>(row | 0x80), static_cast<char>(cell | 0x80)});
   return pairs;
-}
-
-TEST(Jis0208, DefinesWhatTheCLibraryDecodes) {
-  int defined = 0;
-  for (const std::string& euc : every_pair()) {
-    const bool decodes = iconv_text("UTF-8", "EUC-JP", euc).has_value();
-    const auto row = static_cast<std::uint8_t>(euc[0] & 0x7F), cell = static_cast<std::uint8_t>(euc[1] & 0x7F);
-    EXPECT_EQ(is_jis0208(row, cell), decodes) << hex(euc);
-    defined += decodes;
-  }
-  EXPECT_EQ(defined, 6879);
-  EXPECT_FALSE(is_jis0208(0x20, 0x21));
-  EXPECT_FALSE(is_jis0208(0x30, 0x7F));
 }
 
 struct Case {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "view/stream_parser.h"
+#include "printer/stream_parser.h"
 #include "view/trace.h"
 
 namespace kanaprint::view {
@@ -25,8 +25,8 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin
 // Each item's words, joined by " | ".
 std::string described(const std::string& stream) {
   const std::vector<std::uint8_t> bytes = bytes_of(stream);
-  StreamParser parser(bytes);
-  Item item;
+  printer::StreamParser parser(bytes);
+  printer::Item item;
   std::string out;
   TraceState state;
   while (parser.next(item)) {

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "view/page_layout.h"
-#include "view/stream_parser.h"
+#include "printer/page_layout.h"
+#include "printer/stream_parser.h"
 #include "view/trace.h"
 
 namespace kanaprint::view::testing {
+
+using namespace printer;
+
 namespace {
 
 constexpr Paper kA4 = {2976, 4209};  // 1/360 inch
