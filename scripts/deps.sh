@@ -2,13 +2,28 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs what building and testing kanaprint needs, when it is missing.
 # Debian 12; run as root (or with sudo). Does nothing when all is there.
+#   scripts/deps.sh [filter|package|all]
+#     filter   building kanaprint alone (scripts/demo.sh)
+#     package  building every program and the Debian package
+#     all      that and every test, benchmark and check (the default)
 set -eu
 
-packages="cmake g++ make googletest libgtest-dev libbenchmark-dev
+filter="cmake g++ make"
+package="$filter libcups2-dev libfreetype-dev libpng-dev libfontconfig-dev dpkg-dev file"
+all="$package googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  libcups2-dev cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
-  libfreetype-dev libpng-dev libfontconfig-dev fonts-ipafont-mincho fonts-ipafont-gothic
-  dpkg-dev file"
+  cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
+  fonts-ipafont-mincho fonts-ipafont-gothic lintian"
+
+case "${1:-all}" in
+  filter) packages=$filter ;;
+  package) packages=$package ;;
+  all) packages=$all ;;
+  *)
+    echo "usage: scripts/deps.sh [filter|package|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -37,7 +37,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"trace", "t", nullptr, "write the trace of the stream to standard output"},
     {"out", "o", "DIR", "write the pages as DIR/page-001.png, ...; DIR is made if missing, and\n"
-                        "                           pages left in it past the last one are removed"},
+                        "                           page files an earlier run left past the last one are removed"},
     {"papersize", "ps", "SIZE", "paper symbol (A4, B5, LT, ...), PageSize name of the PPD\n"
                                 "                           (Letter, Legal, ...) or WIDTHxHEIGHT in inches; A4"},
     {"dpi", "r", "N", "resolution of the pictures, 10 to 1200; 180"},

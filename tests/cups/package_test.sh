@@ -29,10 +29,14 @@ expect() {
     fail "the package has no $2 of mode $1"
 }
 expect -rwxr-xr-x /usr/bin/kanaprint
+expect -rwxr-xr-x /usr/bin/kanaprint-view
 expect -rwxr-xr-x "$filter_dir/texttokanaprint"
-expect -rw-r--r-- /usr/share/man/man1/kanaprint.1
-expect -rw-r--r-- /usr/share/man/man1/texttokanaprint.1
+expect -rw-r--r-- /usr/share/man/man1/kanaprint.1.gz
+expect -rw-r--r-- /usr/share/man/man1/kanaprint-view.1.gz
+expect -rw-r--r-- /usr/share/man/man1/texttokanaprint.1.gz
 expect -rw-r--r-- /usr/share/ppd/kanaprint/kanaprint.ppd
+expect -rw-r--r-- /usr/share/doc/kanaprint/copyright
+expect -rw-r--r-- /usr/share/doc/kanaprint/changelog.gz
 if grep -v -E " \./(usr/(lib/|share/)?|usr/(bin|lib/cups|share/(man|ppd|doc))/.*)$" <<<"$listing" >&2; then
   fail "the package holds files outside its layout"
 fi
