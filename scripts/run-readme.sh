@@ -3,7 +3,8 @@
 # Runs the README's command blocks in a fresh clone of this repository, in
 # the order they stand, as a new user would: each ```sh block that follows
 # the line "<!-- scripts/run-readme.sh runs this block -->" is run with
-# sh -eu from the clone's top folder, and the first failure stops the run.
+# sh -eu from the clone's top folder (its output is shown when it fails),
+# and the first failure stops the run.
 # The blocks install for real (packages, the Debian package): run it as
 # root, on a machine that may change. A kanaprint package already installed
 # is removed first, so that the README's install block installs this one.
@@ -47,11 +48,15 @@ total=$(wc -l <"$work/blocks.list")
 while read -r file line; do
   echo "readme: the block at README.md line $line:"
   sed 's/^/  | /' "$file"
-  if ! (cd "$work/clone" && sh -eu "$file") </dev/null; then
+  start=$(date +%s)
+  if ! (cd "$work/clone" && sh -eu "$file") </dev/null >"$file.log" 2>&1; then
+    tail -n 200 "$file.log"
     echo "readme: the block at README.md line $line failed" >&2
     echo "readme: $passed passed, 1 failed"
     exit 1
   fi
+  echo "readme: passed in $(($(date +%s) - start)) s; its output ends:"
+  tail -n 3 "$file.log" | sed 's/^/  > /'
   passed=$((passed + 1))
 done <"$work/blocks.list"
 echo "readme: $total blocks of README.md run"
