@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "body/convert_body.h"
 #include "body/escape_scan.h"
 #include "body/to_jis.h"
@@ -81,6 +82,7 @@ void BM_BodyConverter(benchmark::State& state) {
   const auto text = to_form(code);
   for (auto _ : state) {
     BodyWriter writer(BodyWriter::Mode::Discard, nullptr, stderr);
+    writer.start();
     BodyConverter converter(code, 0, stderr);
     converter.feed(text, writer);
     converter.finish(writer);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 namespace kanaprint {
 
@@ -37,8 +36,6 @@ struct JobSettings {
   std::int32_t new_page = 0;          // non-zero: no form feed after a copy
   const char* in_path = nullptr;      // none: standard input
   const char* out_path = nullptr;     // none: standard output
-  std::FILE* in = nullptr;            // where the text is read
-  std::FILE* out = nullptr;           // where the printer bytes go
 };
 
 }  // namespace kanaprint

@@ -3,7 +3,6 @@
 // growing never copies and never asks for twice the memory the body needs.
 #include "body/body_writer.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,12 +19,6 @@ void* alloc_or_report(std::size_t size, std::FILE* err) {
   void* p = std::malloc(size);
   if (p == nullptr) std::fputs("memory allocation error", err);
   return p;
-}
-
-void write_bytes(std::FILE* out, std::span<const std::uint8_t> bytes, int& error) {
-  if (bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() && error == 0)
-    error = errno != 0 ? errno : EIO;
 }
 
 ByteBuffer::~ByteBuffer() { std::free(data_); }
@@ -52,14 +45,6 @@ struct BodyWriter::Block {
   std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(this + 1); }
 };
 
-BodyWriter::BodyWriter(Mode mode, std::FILE* out, std::FILE* err)
-    : mode_(mode), out_(out), err_(err) {
-  if (mode_ != Mode::Hold) {
-    next_ = mark_ = staging_;
-    limit_ = staging_ + kStagingSize;
-  }
-}
-
 BodyWriter::~BodyWriter() {
   for (Block* b = first_; b != nullptr;) {
     Block* next = b->next;
@@ -69,21 +54,33 @@ BodyWriter::~BodyWriter() {
 }
 
 bool BodyWriter::start() {
-  if (mode_ != Mode::Hold) return true;
-  void* p = alloc_or_report(sizeof(Block) + kBlockSize, err_);
+  if (mode_ == Mode::Stream) {
+    take_output_room();
+    return next_ != nullptr;
+  }
+  const std::size_t size = mode_ == Mode::Hold ? kBlockSize : kMaxReserve;
+  void* p = alloc_or_report(sizeof(Block) + size, err_);
   if (p == nullptr) return false;
   first_ = last_ = mark_block_ = new (p) Block{nullptr, nullptr};
   next_ = mark_ = first_->data();
-  limit_ = next_ + kBlockSize;
+  limit_ = next_ + size;
   return true;
 }
 
-// The current room is too small for a reservation: a fresh block, or the
-// staging buffer emptied, holds any.
+void BodyWriter::take_output_room() {
+  const std::span<std::uint8_t> room = out_->room();
+  first_room_ = next_ = mark_ = room.data();
+  limit_ = room.data() + room.size();
+}
+
+// The current room is too small for a reservation: a fresh block, the
+// scratch room emptied, or the output's room after what is written went on,
+// holds any.
 std::uint8_t* BodyWriter::make_room() {
-  if (mode_ != Mode::Hold) {
-    flush();
-    return next_;
+  switch (mode_) {
+    case Mode::Stream: flush(); return next_;
+    case Mode::Discard: return next_ = mark_ = first_->data();
+    case Mode::Hold: break;
   }
   void* p = alloc_or_report(sizeof(Block) + kBlockSize, err_);
   if (p == nullptr) return nullptr;
@@ -128,23 +125,25 @@ void BodyWriter::back_to_line() {
 }
 
 bool BodyWriter::empty() const {
-  if (mode_ != Mode::Hold) return !streamed_ && next_ == staging_;
+  switch (mode_) {
+    case Mode::Stream: return !streamed_ && next_ == first_room_;
+    case Mode::Discard: return true;
+    case Mode::Hold: break;
+  }
   return first_ == nullptr || (first_ == last_ && next_ == first_->data());
 }
 
 void BodyWriter::flush() {
-  if (mode_ == Mode::Hold) return;
-  if (mode_ == Mode::Stream && next_ != staging_) {
-    write_bytes(out_, {staging_, static_cast<std::size_t>(next_ - staging_)}, write_error_);
-    streamed_ = true;
-  }
-  next_ = mark_ = staging_;
+  if (mode_ != Mode::Stream || next_ == first_room_) return;
+  out_->commit(static_cast<std::size_t>(next_ - first_room_));
+  streamed_ = true;
+  take_output_room();
 }
 
-void BodyWriter::write_held(std::FILE* out) {
+void BodyWriter::write_held(PrinterOut& out) const {
   for (Block* b = first_; b != nullptr; b = b->next) {
     std::uint8_t* end = b == last_ ? next_ : b->end;
-    write_bytes(out, {b->data(), static_cast<std::size_t>(end - b->data())}, write_error_);
+    out.write({b->data(), static_cast<std::size_t>(end - b->data())});
   }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Where the converted body goes: straight to the printer stream when it is
-// written once, into memory when it is repeated for several copies, or
+// Where the converted body goes: straight into the printer output when it
+// is written once, into memory when it is repeated for several copies, or
 // nowhere when there are no copies. The converter writes into room that
 // reserve() hands out, so no byte is copied twice on its way.
 #pragma once
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+
+#include "base/printer_out.h"
 
 namespace kanaprint {
 
@@ -41,15 +43,17 @@ class BodyWriter {
  public:
   enum class Mode : std::uint8_t { Stream, Hold, Discard };
 
-  // Stream writes to `out`; Hold keeps the body in memory; Discard drops it.
-  // `err` receives the allocation report.
-  BodyWriter(Mode mode, std::FILE* out, std::FILE* err);
+  // Stream writes into `out`, which nothing else may write to until
+  // flush(); Hold keeps the body in memory and Discard drops it, and neither
+  // needs `out` (it may be null). `err` receives the allocation report.
+  BodyWriter(Mode mode, PrinterOut* out, std::FILE* err) : mode_(mode), out_(out), err_(err) {}
   ~BodyWriter();
   BodyWriter(const BodyWriter&) = delete;
   BodyWriter& operator=(const BodyWriter&) = delete;
 
   // Largest room one reserve() hands out.
   static constexpr std::size_t kMaxReserve = 64 * 1024;
+  static_assert(PrinterOut::kMinRoom >= kMaxReserve, "the output's room holds any reservation");
 
   // Room for at least n bytes (n at most kMaxReserve), or nullptr when the
   // memory to hold them could not be had (already reported).
@@ -72,40 +76,37 @@ class BodyWriter {
       mark_ = static_cast<std::uint8_t*>(lf) + 1;
     }
   }
-  // Drops what was written after the last complete line.
+  // Drops what was written after the last complete line, as far as it has
+  // not gone to the output yet.
   void back_to_line();
 
-  // Hold: allocates the first block. False when that failed (reported).
+  // Readies the first room: the first block (Hold), a scratch room
+  // (Discard), the output's room (Stream). False when memory for it could
+  // not be had (reported, but for the output's own buffer).
   bool start();
-  // Stream: writes what is still staged.
+  // Stream: hands what is written on to the output.
   void flush();
   // Whether no byte of the body was written (streamed bytes count).
   bool empty() const;
   // Hold: writes the whole body to `out` once.
-  void write_held(std::FILE* out);
-  // The error number of the first failed write to the stream; 0: none.
-  int write_error() const { return write_error_; }
+  void write_held(PrinterOut& out) const;
 
  private:
   struct Block;
   std::uint8_t* make_room();
+  void take_output_room();
 
   Mode mode_;
-  std::FILE* out_;
+  PrinterOut* out_;
   std::FILE* err_;
-  std::uint8_t* next_ = nullptr;  // where the next byte goes
+  std::uint8_t* first_room_ = nullptr;  // Stream: where the room taken from the output begins
+  std::uint8_t* next_ = nullptr;        // where the next byte goes
   std::uint8_t* limit_ = nullptr;
-  Block* first_ = nullptr;        // Hold: the body's blocks in order
+  Block* first_ = nullptr;              // Hold: the body's blocks in order; Discard: its scratch room
   Block* last_ = nullptr;
-  Block* mark_block_ = nullptr;   // where the last complete line ended
+  Block* mark_block_ = nullptr;         // where the last complete line ended
   std::uint8_t* mark_ = nullptr;
-  int write_error_ = 0;
-  bool streamed_ = false;  // Stream: bytes went out before the last flush
-  static constexpr std::size_t kStagingSize = 2 * kMaxReserve;  // holds any reservation
-  std::uint8_t staging_[kStagingSize];  // Stream and Discard
+  bool streamed_ = false;  // Stream: body bytes went on to the output
 };
-
-// Writes `bytes` to `out`; the first failure's error number is kept in `error`.
-void write_bytes(std::FILE* out, std::span<const std::uint8_t> bytes, int& error);
 
 }  // namespace kanaprint

@@ -4,10 +4,10 @@
 // the escape scan, so a line of any length needs no more than fixed buffers.
 #include "body/convert_body.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/settings.h"
 #include "body/hex_line.h"
 
 namespace kanaprint {
@@ -140,32 +140,6 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
     if (!escape_lines_) out.lines_done_in({dst, n});
   }
   return true;
-}
-
-BodyResult convert_body(std::FILE* in, const JobSettings& settings, BodyWriter& out,
-                        std::FILE* err, std::uint64_t max_bytes) {
-  static std::uint8_t block[64 * 1024];
-  BodyConverter converter(settings.kanji_code, settings.filter_mode, err);
-  BodyResult result;
-  while (max_bytes != 0) {
-    const std::size_t want = max_bytes < sizeof block ? static_cast<std::size_t>(max_bytes)
-                                                       : sizeof block;
-    const std::size_t got = std::fread(block, 1, want, in);
-    max_bytes -= got;
-    if (got != 0 && !converter.feed({block, got}, out)) {
-      result.out_of_memory = true;
-      out.back_to_line();
-      return result;
-    }
-    if (got == want) continue;
-    if (std::ferror(in)) result.read_error = errno != 0 ? errno : EIO;
-    break;
-  }
-  if (!converter.finish(out)) {
-    result.out_of_memory = true;
-    out.back_to_line();
-  }
-  return result;
 }
 
 }  // namespace kanaprint

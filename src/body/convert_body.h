@@ -7,13 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <span>
 
 #include "body/body_writer.h"
 #include "body/escape_scan.h"
 #include "body/to_jis.h"
-#include "base/settings.h"
 
 namespace kanaprint {
 
@@ -51,17 +49,5 @@ class BodyConverter {
   ByteBuffer hex_;     // the current hex line, as it was read
   std::uint8_t jis_text_[JisConverter::bound(kChunk)];
 };
-
-// What reading the input met besides its end.
-struct BodyResult {
-  int read_error = 0;          // the error number of a failed read; 0: none
-  bool out_of_memory = false;  // reported; the body ends with the last complete line
-};
-
-// Reads `in` to its end, or for at most `max_bytes` bytes, and converts it
-// into `out`, which start() must have readied.
-BodyResult convert_body(std::FILE* in, const JobSettings& settings, BodyWriter& out,
-                        std::FILE* err,
-                        std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
 
 }  // namespace kanaprint

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The CUPS filter: options through libcups, the text read whole (detection
-// needs all of it), brought to EUC-JP, and handed to the job through a
-// stream that reads from memory. The job's own messages reach CUPS as
-// "ERROR: ..." lines through a stream that puts the prefix on each line.
+// needs all of it), brought to EUC-JP, and handed to the job as bytes. The
+// job's own messages reach CUPS as "ERROR: ..." lines through a stream that
+// puts the prefix on each line.
 #include "cups/cups_filter.h"
 
 #include <cups/cups.h>
@@ -221,24 +221,6 @@ std::FILE* open_error_lines(std::FILE* err) {
   return f;
 }
 
-// The job reads its text from memory.
-struct MemoryText {
-  std::span<const std::uint8_t> left;
-};
-
-ssize_t read_memory(void* cookie, char* buffer, std::size_t size) {
-  auto* text = static_cast<MemoryText*>(cookie);
-  const std::size_t n = std::min(size, text->left.size());
-  std::memcpy(buffer, text->left.data(), n);
-  text->left = text->left.subspan(n);
-  return static_cast<ssize_t>(n);
-}
-
-std::FILE* open_memory(MemoryText& text) {
-  const cookie_io_functions_t functions{read_memory, nullptr, nullptr, nullptr};
-  return fopencookie(&text, "r", functions);
-}
-
 // Reads the whole of `in`; false on a read error (reported) or when memory
 // ran out (reported by the buffer).
 bool read_all(std::FILE* in, ByteBuffer& text, std::FILE* err) {
@@ -360,16 +342,9 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
     euc = converted.bytes();
   }
 
-  MemoryText memory{euc};
-  const std::unique_ptr<std::FILE, FileCloser> euc_in(open_memory(memory));
-  if (!euc_in) {
-    std::fputs("ERROR: Unable to open the converted text\n", err);
-    return 1;
-  }
   job.settings.kanji_code = kEucJp;
-  job.settings.in = euc_in.get();
-  job.settings.out = out;
-  return run_settings(job.settings, kProgramName, job_err) == 0 ? 0 : 1;
+  PrinterOut printer(fileno(out));
+  return print_bytes(job.settings, euc, printer, kProgramName, job_err) == 0 ? 0 : 1;
 }
 
 void run_texttokanaprint(int argc, char** argv) {

@@ -3,17 +3,16 @@
 // sequence, copies, job end) and the exit status.
 #include "driver/job.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "base/bytes.h"
-#include "body/body_writer.h"
-#include "body/convert_body.h"
 #include "options/options.h"
 #include "setup/prologue.h"
 
@@ -29,19 +28,23 @@ void report_open_failure(std::FILE* err, const char* path) {
   std::fprintf(err, "can't open file : %s\n", path);
 }
 
-// The system's error report: "name: text", or the text alone without a name.
-void report_error(std::FILE* err, std::string_view program_name, int error) {
+// A report in the system's form: "name: text", or the text alone without
+// a name.
+void report(std::FILE* err, std::string_view program_name, const char* text) {
   if (program_name.empty())
-    std::fprintf(err, "%s\n", std::strerror(error));
+    std::fprintf(err, "%s\n", text);
   else
     std::fprintf(err, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(),
-                 std::strerror(error));
+                 text);
 }
 
-// Notes the error number of a write failure the stream has met, if it is
-// the first.
-void note_write_error(std::FILE* out, int& error) {
-  if (error == 0 && std::ferror(out)) error = errno != 0 ? errno : EIO;
+// The refusal to write over the input, naming the output path when there
+// is one.
+void report_same_file(std::FILE* err, std::string_view program_name, const char* path) {
+  if (!program_name.empty())
+    std::fprintf(err, "%.*s: ", static_cast<int>(program_name.size()), program_name.data());
+  if (path != nullptr) std::fprintf(err, "%s: ", path);
+  std::fputs("input file is output file\n", err);
 }
 
 // An error number as an exit status: never one that reads as success.
@@ -52,22 +55,130 @@ bool is_directory(std::FILE* f) {
   return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// When the output is the input file itself, the input holds only what it
-// held when the output was opened (nothing, once truncated): the job must
-// never read back its own bytes. Returns whether that is so, and how much
-// is left to read.
-bool same_file(std::FILE* in, std::FILE* out, std::uint64_t& left) {
-  const int in_fd = fileno(in), out_fd = fileno(out);
-  if (in_fd < 0 || out_fd < 0) return false;
-  struct stat si {}, so {};
-  if (fstat(in_fd, &si) != 0 || fstat(out_fd, &so) != 0) return false;
-  if (si.st_dev != so.st_dev || si.st_ino != so.st_ino || !S_ISREG(si.st_mode)) return false;
-  const off_t at = ftello(in);
-  left = at >= 0 && at < si.st_size ? static_cast<std::uint64_t>(si.st_size - at) : 0;
-  return true;
+// Whether `out` is the regular file that `in` reads: writing it would
+// destroy the text before it is read.
+bool is_input_file(std::FILE* in, const struct stat& out) {
+  struct stat st {};
+  const int fd = fileno(in);
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == out.st_dev &&
+         st.st_ino == out.st_ino;
+}
+
+bool path_is_input_file(std::FILE* in, const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && is_input_file(in, st);
+}
+
+bool fd_is_input_file(std::FILE* in, int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && is_input_file(in, st);
+}
+
+// One copy is streamed as it is converted; several are held and repeated.
+BodyWriter::Mode body_mode(std::int32_t copies) {
+  if (copies <= 0) return BodyWriter::Mode::Discard;
+  return copies > 1 ? BodyWriter::Mode::Hold : BodyWriter::Mode::Stream;
 }
 
 }  // namespace
+
+PrintJob::PrintJob(JobSettings& settings, PrinterOut& out, std::string_view program_name,
+                   std::FILE* err)
+    : settings_(settings),
+      out_(out),
+      program_name_(program_name),
+      err_(err),
+      mode_(body_mode(settings.copies)),
+      body_(mode_, &out, err),
+      converter_(settings.kanji_code, settings.filter_mode, err) {}
+
+void PrintJob::start() { write_prologue(settings_, out_); }
+
+bool PrintJob::stop() {
+  stopped_ = true;
+  return false;
+}
+
+bool PrintJob::feed(std::span<const std::uint8_t> text) {
+  if (stopped_) return false;
+  if (!text_began_) {
+    // The set-up sequence goes out as the text begins, so that an output
+    // that takes nothing is found before a held body is read to its end;
+    // a read that fails at once is still found first.
+    text_began_ = true;
+    out_.flush();
+    if (out_.failed()) return stop();
+    if (!body_.start()) {
+      out_of_memory_ = true;  // the text is left unread; each copy is its form feed
+      return stop();
+    }
+  }
+  if (!converter_.feed(text, body_)) {
+    out_of_memory_ = true;
+    body_.back_to_line();
+    return stop();
+  }
+  return out_.failed() ? stop() : true;
+}
+
+// A copy that is nothing (an empty body without its form feed) is not
+// repeated: a huge copy count then costs no time. After a failed write no
+// copy is made.
+void PrintJob::write_copies() {
+  body_.flush();  // a streamed copy went out as it was converted
+  const bool copies_write = !body_.empty() || settings_.new_page == 0;
+  for (std::int32_t copy = 0; copies_write && copy < settings_.copies && !out_.failed(); ++copy) {
+    if (mode_ == BodyWriter::Mode::Hold) body_.write_held(out_);
+    if (settings_.new_page == 0) out_.write(kFormFeed);
+  }
+}
+
+void PrintJob::write_epilogue() { out_.write(kReset); }
+
+int PrintJob::finish(int read_error) {
+  if (!stopped_ && text_began_ && !converter_.finish(body_)) {
+    out_of_memory_ = true;
+    body_.back_to_line();
+  }
+  write_copies();
+  write_epilogue();
+  const int write_error = out_.close();
+
+  int status = out_of_memory_ ? 1 : 0;
+  if (read_error != 0) {
+    report(err_, program_name_, std::strerror(read_error));
+    status = status_of(read_error);
+  }
+  if (write_error != 0) {
+    report(err_, program_name_, std::strerror(write_error));
+    status = status_of(write_error);
+  }
+  return status;
+}
+
+int print_bytes(JobSettings& settings, std::span<const std::uint8_t> text, PrinterOut& out,
+                std::string_view program_name, std::FILE* err) {
+  PrintJob job(settings, out, program_name, err);
+  job.start();
+  if (!text.empty()) job.feed(text);
+  return job.finish();
+}
+
+int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
+                 std::string_view program_name, std::FILE* err) {
+  PrintJob job(settings, out, program_name, err);
+  job.start();
+  std::uint8_t block[64 * 1024];
+  int read_error = 0;
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, in);
+    if (got != 0 && !job.feed({block, got})) break;
+    if (got == sizeof block) continue;
+    if (std::ferror(in)) read_error = errno != 0 ? errno : EIO;
+    break;
+  }
+  return job.finish(read_error);
+}
 
 std::string_view program_name_of(int argc, char* const* argv) {
   if (argc < 1 || argv == nullptr || argv[0] == nullptr) return {};
@@ -76,105 +187,57 @@ std::string_view program_name_of(int argc, char* const* argv) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-CopiesResult write_copies(const JobSettings& settings, std::FILE* err,
-                          const std::uint64_t* max_input) {
-  std::FILE* const out = settings.out;
-  // One copy is streamed as it is converted; several are held and repeated.
-  const BodyWriter::Mode mode = settings.copies <= 0 ? BodyWriter::Mode::Discard
-                                : settings.copies > 1 || max_input != nullptr
-                                    ? BodyWriter::Mode::Hold
-                                    : BodyWriter::Mode::Stream;
-  BodyWriter body(mode, out, err);
-  CopiesResult result;
-  if (body.start()) {
-    const BodyResult read = max_input ? convert_body(settings.in, settings, body, err, *max_input)
-                                      : convert_body(settings.in, settings, body, err);
-    result.read_error = read.read_error;
-    result.out_of_memory = read.out_of_memory;
-  } else {
-    result.out_of_memory = true;  // the input is left unread; each copy is its form feed
-  }
-  // A copy that is nothing (an empty body without its form feed) is not
-  // repeated: a huge copy count then costs no time.
-  const bool copies_write = !body.empty() || settings.new_page == 0;
-  for (std::int32_t copy = 0; copies_write && copy < settings.copies; ++copy) {
-    if (mode == BodyWriter::Mode::Stream)
-      body.flush();
-    else
-      body.write_held(out);
-    if (settings.new_page == 0) write_bytes(out, kFormFeed, result.write_error);
-    std::fflush(out);
-  }
-  if (body.write_error() != 0) result.write_error = body.write_error();
-  note_write_error(out, result.write_error);
-  return result;
-}
-
-void write_epilogue(const JobSettings& settings) {
-  int ignored = 0;
-  write_bytes(settings.out, kReset, ignored);
-  std::fflush(settings.out);
-}
-
 int run_job(int argc, char* const* argv, JobStreams streams) {
   const std::string_view program_name = program_name_of(argc, argv);
   JobSettings settings;
-  settings.in = streams.in;
-  settings.out = streams.out;
   if (!parse_options(argc, argv, settings)) {
     print_usage(program_name, streams.err);
     return 0;
   }
-  return run_settings(settings, program_name, streams.err);
+  return run_settings(settings, program_name, streams);
 }
 
-int run_settings(JobSettings& settings, std::string_view program_name, std::FILE* err) {
+int run_settings(JobSettings& settings, std::string_view program_name, JobStreams streams) {
   // The input is opened first, so that a missing input leaves the output
-  // untouched.
-  File in_file, out_file;
+  // untouched; an output that is the input file is refused before it is
+  // opened, which would empty it.
+  std::FILE* in = streams.in;
+  File in_file;
   if (settings.in_path != nullptr) {
     in_file.reset(std::fopen(settings.in_path, "r"));
     if (!in_file || is_directory(in_file.get())) {
-      report_open_failure(err, settings.in_path);
+      report_open_failure(streams.err, settings.in_path);
       return 1;
     }
-    settings.in = in_file.get();
+    in = in_file.get();
   }
-  if (settings.out_path != nullptr) {
-    out_file.reset(std::fopen(settings.out_path, "w"));
-    if (!out_file) {
-      report_open_failure(err, settings.out_path);
+  if (settings.out_path == nullptr) {
+    if (fd_is_input_file(in, streams.out.fd())) {
+      report_same_file(streams.err, program_name, nullptr);
       return 1;
     }
-    settings.out = out_file.get();
+    return print_stream(settings, in, streams.out, program_name, streams.err);
   }
-  std::uint64_t left = 0;
-  const bool reads_own_output = same_file(settings.in, settings.out, left);
-
-  int write_error = 0;
-  write_prologue(settings, settings.out);
-  note_write_error(settings.out, write_error);
-  CopiesResult job = write_copies(settings, err, reads_own_output ? &left : nullptr);
-  if (write_error == 0) write_error = job.write_error;
-  write_epilogue(settings);
-  note_write_error(settings.out, write_error);
-
-  in_file.reset();
-  if (out_file && std::fclose(out_file.release()) != 0 && write_error == 0)
-    write_error = errno != 0 ? errno : EIO;
-
-  int status = job.out_of_memory ? 1 : 0;
-  if (job.read_error != 0) {
-    report_error(err, program_name, job.read_error);
-    status = status_of(job.read_error);
+  if (path_is_input_file(in, settings.out_path)) {
+    report_same_file(streams.err, program_name, settings.out_path);
+    return 1;
   }
-  if (write_error != 0) {
-    report_error(err, program_name, write_error);
-    status = status_of(write_error);
+  const int fd = open(settings.out_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    report_open_failure(streams.err, settings.out_path);
+    return 1;
   }
-  return status;
+  PrinterOut out(fd, true);
+  return print_stream(settings, in, out, program_name, streams.err);
 }
 
-void run_filter(int argc, char** argv) { std::exit(run_job(argc, argv, {stdin, stdout, stderr})); }
+void run_filter(int argc, char** argv) {
+  int status = 0;
+  {
+    PrinterOut out(STDOUT_FILENO);
+    status = run_job(argc, argv, {stdin, out, stderr});
+  }
+  std::exit(status);
+}
 
 }  // namespace kanaprint

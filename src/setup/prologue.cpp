@@ -57,10 +57,6 @@ std::uint8_t low_byte(std::int32_t value) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
 }
 
-void put(std::FILE* out, std::span<const std::uint8_t> bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-}
-
 // a / b as IEEE arithmetic defines it, without leaving a division by zero
 // to the compiler: an infinity signed as a and b are, or NaN for 0 / 0.
 template <typename Real>
@@ -72,16 +68,16 @@ Real quotient(Real a, Real b) {
 }
 
 // The pitch the font width fits in: q characters of the font fill an inch.
-void write_pitch(JobSettings& settings, std::FILE* out) {
+void write_pitch(JobSettings& settings, PrinterOut& out) {
   const double q = quotient(kPointsPerInch, settings.font_width);
   if (q <= 10) {
-    put(out, kPitch10);
+    out.write(kPitch10);
     settings.font_width = 10;
   } else if (q <= 12) {
-    put(out, kPitch12);
+    out.write(kPitch12);
     settings.font_width = 12;
   } else {
-    put(out, kPitch15);  // also a width of 0 or NaN
+    out.write(kPitch15);  // also a width of 0 or NaN
     settings.font_width = 15;
   }
 }
@@ -89,53 +85,53 @@ void write_pitch(JobSettings& settings, std::FILE* out) {
 // Line spacing in 1/360 inch when it fits a byte, else in 1/180 inch, else
 // the printer's usual 60/360 inch. There is no lower bound: a negative
 // spacing wraps in its byte.
-void write_line_spacing(JobSettings& settings, std::FILE* out) {
+void write_line_spacing(JobSettings& settings, PrinterOut& out) {
   settings.line_space = settings.line_space / kPointsPerInch;
   std::int32_t units = truncate_to_int(Extended{settings.line_space} * 360);
   if (units <= 255) {
     const std::uint8_t command[] = {0x1B, 0x2B, low_byte(units)};  // ESC +  n/360 inch spacing
-    put(out, command);
+    out.write(command);
   } else if ((units >> 1) <= 255) {
     const std::uint8_t command[] = {0x1B, 0x33, low_byte(units >> 1)};  // ESC 3  n/180 inch spacing
-    put(out, command);
+    out.write(command);
     units = (units >> 1) * 2;
   } else {
-    put(out, kFallbackSpacing);
+    out.write(kFallbackSpacing);
     units = 60;
   }
   settings.line_space = units / 360.0;
 }
 
-void write_typefaces(JobSettings& settings, std::FILE* out) {
+void write_typefaces(JobSettings& settings, PrinterOut& out) {
   if (settings.alpha_font < 0 || settings.alpha_font > 11) settings.alpha_font = 0;
   if (settings.kanji_font < 0 || settings.kanji_font > 5) settings.kanji_font = 0;
   const std::uint8_t alpha[] = {0x1B, 0x6B, low_byte(settings.alpha_font)};  // ESC k  typeface
   const std::uint8_t kanji[] = {
       0x1C, 0x6B, low_byte(settings.kanji_font),  // FS k  kanji typeface
       0x1C, 0x62, 0x00};                          // FS b  kanji set 0
-  put(out, alpha);
-  put(out, kanji);
+  out.write(alpha);
+  out.write(kanji);
 }
 
 // The page length in lines of the line spacing, or in whole inches when the
 // lines are more than 127. A line count whose byte is 00 (none, -256, ...)
 // is also given in inches: ESC C 00 alone would take the next command's
 // first byte as its inch count.
-void write_page_length(double height, double line_space, std::FILE* out) {
+void write_page_length(double height, double line_space, PrinterOut& out) {
   const std::int32_t lines = truncate_to_int(quotient(Extended{height}, Extended{line_space}));
   if (lines <= 127 && low_byte(lines) != 0) {
     const std::uint8_t command[] = {0x1B, 0x43, low_byte(lines)};  // ESC C  page length in lines
-    put(out, command);
+    out.write(command);
     return;
   }
   const std::uint8_t command[] = {0x1B, 0x43, 0x00,  // ESC C 0  page length in inches
                                   low_byte(truncate_to_int(height))};
-  put(out, command);
+  out.write(command);
 }
 
 }  // namespace
 
-void write_page_format(JobSettings& settings, std::FILE* out) {
+void write_page_format(JobSettings& settings, PrinterOut& out) {
   double width = 0, height = 0;
   find_paper_size(settings.paper_symbol, width, height);
   if (height > kTallestPage) height = kTallestPage;
@@ -161,18 +157,18 @@ void write_page_format(JobSettings& settings, std::FILE* out) {
   const std::uint8_t margins[] = {
       0x1B, 0x6C, low_byte(left),    // ESC l  left margin column
       0x1B, 0x51, low_byte(right)};  // ESC Q  right margin column
-  put(out, margins);
+  out.write(margins);
 }
 
-void write_prologue(JobSettings& settings, std::FILE* out) {
+void write_prologue(JobSettings& settings, PrinterOut& out) {
   write_pitch(settings, out);
   write_line_spacing(settings, out);
   write_typefaces(settings, out);
   const std::uint8_t charset[] = {0x1B, 0x52, low_byte(settings.charset)};  // ESC R  character set
-  put(out, charset);
+  out.write(charset);
   write_page_format(settings, out);
-  put(out, kHorizontalTabs);
-  put(out, kVerticalTabs);
+  out.write(kHorizontalTabs);
+  out.write(kVerticalTabs);
 }
 
 }  // namespace kanaprint

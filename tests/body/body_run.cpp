@@ -4,19 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "body/convert_body.h"
+#include "support/memory_out.h"
 
 namespace kanaprint::testing {
 
 std::string run_converter(int kanji_code, int filter_mode, std::span<const std::uint8_t> in,
                           BodyWriter::Mode mode, const std::function<std::size_t()>& piece) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
+  std::string body;
   {
-    BodyWriter writer(mode, out, stderr);
+    PrinterOut out(append_to(body));
+    BodyWriter writer(mode, &out, stderr);
     EXPECT_TRUE(writer.start());
     BodyConverter converter(kanji_code, filter_mode, stderr);
     while (!in.empty()) {
@@ -28,10 +27,8 @@ std::string run_converter(int kanji_code, int filter_mode, std::span<const std::
     EXPECT_TRUE(converter.finish(writer));
     if (mode == BodyWriter::Mode::Hold) writer.write_held(out);
     writer.flush();
+    EXPECT_EQ(out.close(), 0);
   }
-  std::fclose(out);
-  std::string body(data, size);
-  std::free(data);
   return body;
 }
 

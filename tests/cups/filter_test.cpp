@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "setup/prologue.h"
+#include "support/memory_out.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -132,13 +133,10 @@ std::pair<int, int> margin_columns(const std::string& options) {
   std::FILE* err = std::tmpfile();
   apply_options(options.c_str(), nullptr, job, err);
   std::fclose(err);
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
+  std::string bytes;
+  PrinterOut out(testing::append_to(bytes));
   write_prologue(job.settings, out);
-  std::fclose(out);
-  const std::string bytes(data, size);
-  free(data);
+  out.close();
   const std::size_t l = bytes.find("\x1B\x6C");
   const std::size_t q = bytes.find("\x1B\x51");
   if (l == std::string::npos || q == std::string::npos) return {-1, -1};

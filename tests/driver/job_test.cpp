@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/memory_out.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -140,47 +141,96 @@ TEST(Job, ReadFailureIsReportedAfterTheJob) {
   EXPECT_EQ(hex(r.out), hex(default_prologue() + kFormFeed + kReset));
 }
 
-// Opening the output truncates the input when both are one file, so the
-// body is empty; the job never reads back what it wrote.
-TEST(Job, OutputOverItsOwnInput) {
-  for (const char* copies : {"1", "2"}) {
-    const std::string job =
-        default_prologue() + (copies[0] == '1' ? kFormFeed : kFormFeed + kFormFeed) + kReset;
-    TempDir dir;
-    const std::string f = dir.path("f");
-    testing::write_file(f, "A\n");
-    auto r = testing::run({.args = {"-cp", copies, "-np", "1", "-in", f, "-out", f}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(hex(testing::read_file(f)), hex(default_prologue() + kReset)) << copies;
+// An output that is the file being read is refused before it is opened:
+// the file keeps its text, nothing is written anywhere, and the status is
+// 1. In the words of a case, "@" is a fresh folder that holds the file f
+// (the text "A\n"), a hard link g and a symbolic link l to it, and h, another
+// file with the same text.
+struct SameFileCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* stdin_path;   // "": a pipe with no text
+  const char* stdout_path;  // "": captured
+  const char* argv0;        // "": the executable's path
+  const char* err;          // "": the job runs
+};
 
-    testing::write_file(f, "A\n");
-    ASSERT_EQ(link(f.c_str(), dir.path("g").c_str()), 0);
-    r = testing::run({.args = {"-cp", copies, "-in", dir.path("g"), "-out", f}});
-    EXPECT_EQ(hex(testing::read_file(f)), hex(job)) << copies;
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
 
-    testing::write_file(f, std::string(1 << 20, 'A') + "\n");
-    r = testing::run({.args = {"-cp", copies, "-out", f}, .stdin_path = f});
-    EXPECT_EQ(hex(testing::read_file(f)), hex(job)) << copies;
-  }
+const SameFileCase kSameFile[] = {
+    {"SamePath", {"-in", "@/f", "-out", "@/f"}, "", "", "",
+     "kanaprint: @/f: input file is output file\n"},
+    {"AnotherPathToIt", {"-in", "@/f", "-out", "@/./f"}, "", "", "",
+     "kanaprint: @/./f: input file is output file\n"},
+    {"HardLink", {"-in", "@/g", "-out", "@/f"}, "", "", "",
+     "kanaprint: @/f: input file is output file\n"},
+    {"SymbolicLink", {"-in", "@/f", "-out", "@/l"}, "", "", "",
+     "kanaprint: @/l: input file is output file\n"},
+    {"StandardInputFromTheOutput", {"-cp", "2", "-out", "@/f"}, "@/f", "", "",
+     "kanaprint: @/f: input file is output file\n"},
+    {"NoProgramName", {"-in", "@/f", "-out", "@/f"}, "", "", "bin/",  // the name after the '/'
+     "@/f: input file is output file\n"},
+    // Standard output is the input file: no path to name.
+    {"StandardOutputIsTheInputPath", {"-in", "@/f"}, "", "@/f", "",
+     "kanaprint: input file is output file\n"},
+    {"StandardStreamsOnOneFile", {}, "@/f", "@/l", "", "kanaprint: input file is output file\n"},
+    {"StandardStreamsNoProgramName", {}, "@/f", "@/f", "bin/", "input file is output file\n"},
+    // Not the same file.
+    {"SameTextInAnotherFile", {"-in", "@/f", "-out", "@/h"}, "", "", "", ""},
+    {"DevNullForBoth", {"-in", "/dev/null", "-out", "/dev/null"}, "", "", "", ""},
+    {"StandardStreamsOnDevNull", {}, "/dev/null", "/dev/null", "", ""},
+    {"PipesForBoth", {}, "", "", "", ""},
+};
+
+std::string in_folder(const std::string& text, const TempDir& dir) {
+  std::string s;
+  for (const char c : text) s += c == '@' ? dir.dir() : std::string(1, c);
+  return s;
 }
+
+class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, OutputOverTheInputIsRefused) {
+  const SameFileCase& c = GetParam();
+  TempDir dir;
+  const std::string f = dir.path("f");
+  testing::write_file(f, "A\n");
+  testing::write_file(dir.path("h"), "A\n");
+  ASSERT_EQ(link(f.c_str(), dir.path("g").c_str()), 0);
+  ASSERT_EQ(symlink(f.c_str(), dir.path("l").c_str()), 0);
+  testing::Run run{.stdin_path = in_folder(c.stdin_path, dir),
+                   .stdout_path = in_folder(c.stdout_path, dir),
+                   .argv0 = c.argv0};
+  for (const std::string& word : c.args) run.args.push_back(in_folder(word, dir));
+  const auto r = testing::run(run);
+  EXPECT_EQ(hex(testing::read_file(f)), hex("A\n"));
+  if (*c.err == '\0') {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    return;
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, in_folder(c.err, dir));
+  EXPECT_EQ(hex(r.out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SameFileTest, ::testing::ValuesIn(kSameFile),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // With no copies the input is still read to its end.
 TEST(Job, NoCopiesStillReadsTheInput) {
   std::string text(100000, 'A');
   text += "\n";
   std::FILE* in = fmemopen(text.data(), text.size(), "r");
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
+  std::string bytes;
+  PrinterOut out(testing::append_to(bytes));
   char arg0[] = "kanaprint", cp[] = "-cp", zero[] = "0";
   char* argv[] = {arg0, cp, zero, nullptr};
   EXPECT_EQ(run_job(3, argv, {in, out, stderr}), 0);
   EXPECT_EQ(std::fgetc(in), EOF);
   EXPECT_TRUE(std::feof(in));
   std::fclose(in);
-  std::fclose(out);
-  EXPECT_EQ(hex({data, size}), hex(default_prologue() + kReset));
-  std::free(data);
+  EXPECT_EQ(hex(bytes), hex(default_prologue() + kReset));
 }
 
 }  // namespace

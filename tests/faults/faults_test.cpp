@@ -116,6 +116,19 @@ const StreamFault kStreamFaults[] = {
     // Both fail: the read failure first, the status from the write failure.
     {"ReadAndWriteErrors", {}, "/proc/$/mem", "/dev/full", false, "", "",
      "kanaprint: Input/output error\nkanaprint: No space left on device\n", 28, ""},
+    {"FolderAsInputIntoAFullDevice", {}, "@/dir", "/dev/full", false, "", "",
+     "kanaprint: Is a directory\nkanaprint: No space left on device\n", 28, ""},
+    // A failed output ends the job: no more reading, no more copies.
+    {"EndlessInputIntoAFullDevice", {}, "/dev/zero", "/dev/full", false, "", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"EndlessInputHeldIntoAFullDevice", {"-cp", "2"}, "/dev/zero", "/dev/full", false, "", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"EndlessInputWithoutCopiesIntoAFullDevice", {"-cp", "0"}, "/dev/zero", "/dev/full", false,
+     "", "", "kanaprint: No space left on device\n", 28, ""},
+    {"HugeCopyCountIntoAFullDevice", {"-cp", "2000000000"}, "", "/dev/full", false, "A\n", "",
+     "kanaprint: No space left on device\n", 28, ""},
+    {"HugeCopyCountOfFormFeedsIntoAFullDevice", {"-cp", "2000000000"}, "", "/dev/full", false, "",
+     "", "kanaprint: No space left on device\n", 28, ""},
 };
 
 std::string expand(const std::string& text, const TempDir& dir) {
@@ -157,6 +170,50 @@ INSTANTIATE_TEST_SUITE_P(Table, StreamFaultTest, ::testing::ValuesIn(kStreamFaul
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Pipes to standard output as a printer's spooler may hand them over.
+
+// The job's body for `lines` lines of text that hold kanji runs.
+const std::string kMixedLine = "A\xB0\xA1" "B\n";
+const std::string kMixedBody = unhex("41 1C 26 30 21 1C 2E 42 0A");
+
+// A non-blocking pipe whose reader is slower than the job: every write that
+// the pipe cannot take yet is waited for, so the stream has no holes (a
+// hole inside a kanji run would print the text after it as kanji).
+TEST(SlowReader, GetsEveryByteAndTheReset) {
+  constexpr std::size_t kLines = 300000;  // 2.7 MB of output
+  for (const int copies : {1, 2}) {
+    const auto r = testing::run({.args = {"-cp", std::to_string(copies)},
+                                 .input = repeat(kMixedLine, kLines),
+                                 .slow_nonblocking_reader = true});
+    EXPECT_EQ(r.status, 0) << copies;
+    EXPECT_EQ(r.err, "") << copies;
+    EXPECT_EQ(difference(job_of(repeat(kMixedBody, kLines), copies), r.out), "") << copies;
+  }
+}
+
+// A reader that has gone, with SIGPIPE ignored: the first failed write ends
+// the job, however much input is left (here endless), and what reached the
+// reader is the job's beginning. (A held body is written only once it is
+// read to its end, so endless input for two copies meets a reader that
+// is gone before the job starts.)
+TEST(ReaderGone, EndsTheJobWithTheWriteFailure) {
+  struct Case {
+    std::size_t read;  // bytes read before the reader goes
+    const char* copies;
+  };
+  for (const Case c : {Case{0, "1"}, Case{0, "2"}, Case{0, "0"}, Case{1 << 20, "1"}}) {
+    const auto r = testing::run({.args = {"-cp", c.copies},
+                                 .stdin_path = "/dev/zero",
+                                 .close_stdout_after = c.read,
+                                 .ignore_sigpipe = true});
+    EXPECT_EQ(r.status, 32) << c.read << " bytes read, " << c.copies << " copies";
+    EXPECT_EQ(r.err, "kanaprint: Broken pipe\n") << c.read << " bytes read, " << c.copies;
+    const std::string want = default_prologue() + std::string(r.out.size(), '\0');
+    EXPECT_EQ(difference(want.substr(0, r.out.size()), r.out), "") << c.read;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Streams that fail part way, in memory: the input gives its bytes and then
 // an error, the output takes a number of bytes and then fails.
 
@@ -186,23 +243,16 @@ struct FailingOutput {
   bool failed = false;
 };
 
-ssize_t write_then_fail(void* cookie, const char* buf, std::size_t size) {
-  auto& out = *static_cast<FailingOutput*>(cookie);
-  out.failed = out.failed || size > out.room - out.bytes.size();
-  if (out.failed) {
-    errno = out.error;
-    return -1;
-  }
-  out.bytes.append(buf, size);
-  return static_cast<ssize_t>(size);
+int write_then_fail(void* context, std::span<const std::uint8_t> bytes) {
+  auto& out = *static_cast<FailingOutput*>(context);
+  out.failed = out.failed || bytes.size() > out.room - out.bytes.size();
+  if (out.failed) return out.error;
+  out.bytes.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return 0;
 }
 
 std::FILE* failing_input(FailingInput& in) {
   return fopencookie(&in, "r", {read_then_fail, nullptr, nullptr, nullptr});
-}
-
-std::FILE* failing_output(FailingOutput& out) {
-  return fopencookie(&out, "w", {nullptr, write_then_fail, nullptr, nullptr});
 }
 
 struct Job {
@@ -210,9 +260,9 @@ struct Job {
   std::string err;
 };
 
-// Runs a job named "kanaprint" with `words` over the given streams, and
-// closes them.
-Job run_with(std::vector<std::string> words, std::FILE* in, std::FILE* out) {
+// Runs a job named "kanaprint" with `words` over the given input, which it
+// closes, and output.
+Job run_with(std::vector<std::string> words, std::FILE* in, FailingOutput& failing) {
   words.insert(words.begin(), "kanaprint");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -221,10 +271,10 @@ Job run_with(std::vector<std::string> words, std::FILE* in, std::FILE* out) {
   std::size_t err_size = 0;
   std::FILE* err = open_memstream(&err_data, &err_size);
   Job job;
+  PrinterOut out(ByteSink{write_then_fail, &failing});
   job.status = run_job(static_cast<int>(words.size()), argv.data(), {in, out, err});
   std::fclose(err);
   std::fclose(in);
-  std::fclose(out);
   job.err.assign(err_data, err_size);
   std::free(err_data);
   return job;
@@ -256,7 +306,7 @@ TEST_P(ReadFaultTest, EndsTheInputAndIsReportedAfterTheJob) {
   const ReadFault& c = GetParam();
   FailingInput in{unhex(c.in), 0, EIO};
   FailingOutput out{"", std::string::npos, 0};
-  const Job job = run_with(c.args, failing_input(in), failing_output(out));
+  const Job job = run_with(c.args, failing_input(in), out);
   EXPECT_EQ(job.status, 5);
   EXPECT_EQ(job.err, "kanaprint: Input/output error\n");
   EXPECT_EQ(hex(out.bytes), hex(job_of(unhex(c.body), c.copies)));
@@ -273,7 +323,7 @@ TEST(WriteFault, MidBodyFailureIsReported) {
   for (const int copies : {1, 2}) {
     FailingInput in{repeat(line, lines), 0, 0};
     FailingOutput out{"", 1 << 20, ENOSPC};
-    const Job job = run_with({"-cp", std::to_string(copies)}, failing_input(in), failing_output(out));
+    const Job job = run_with({"-cp", std::to_string(copies)}, failing_input(in), out);
     EXPECT_EQ(job.status, 28) << copies;
     EXPECT_EQ(job.err, "kanaprint: No space left on device\n") << copies;
     const std::string want = job_of(repeat(unhex("41 1C 26 30 21 1C 2E 0A"), lines), copies);
@@ -286,7 +336,7 @@ TEST(WriteFault, MidBodyFailureIsReported) {
 TEST(WriteFault, ErrorNumberOfAMultipleOf256IsStatus1) {
   FailingInput in{"A\n", 0, 0};
   FailingOutput out{"", 0, 512};
-  const Job job = run_with({}, failing_input(in), failing_output(out));
+  const Job job = run_with({}, failing_input(in), out);
   EXPECT_EQ(job.status, 1);
   EXPECT_EQ(job.err, std::string("kanaprint: ") + std::strerror(512) + "\n");
 }

@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "options/options.h"
 #include "setup/prologue.h"
+#include "support/memory_out.h"
 
 namespace kanaprint::fuzz {
 namespace {
@@ -60,18 +61,18 @@ constexpr std::uint8_t kTabStops[] = {
 // typefaces 3 + 6, character set 3, margins 6, then the tab stops.
 constexpr std::size_t kPrologueSize = 23 + sizeof kTabStops;
 
-// A stream whose bytes are kept in memory.
-class MemoryOut {
+// A stream whose bytes are kept in memory, for messages.
+class MemoryStream {
  public:
-  MemoryOut() : file_(open_memstream(&data_, &size_)) {
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {
     if (file_ == nullptr) std::abort();
   }
-  ~MemoryOut() {
+  ~MemoryStream() {
     std::fclose(file_);
     std::free(data_);
   }
-  MemoryOut(const MemoryOut&) = delete;
-  MemoryOut& operator=(const MemoryOut&) = delete;
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
 
   std::FILE* get() const { return file_; }
   Bytes bytes() {
@@ -84,6 +85,12 @@ class MemoryOut {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::FILE* file_;
+};
+
+// A printer output whose bytes are kept in memory.
+struct MemoryOut {
+  Bytes bytes;
+  PrinterOut out{testing::append_to(bytes)};
 };
 
 // A stream that reads the given bytes.
@@ -173,9 +180,10 @@ struct BodyCase {
 // whole or in the pieces `cutter` draws.
 Bytes convert(const BodyCase& c, BodyWriter::Mode mode, ByteSpan input, Cutter* cutter,
               std::string& failure) {
-  MemoryOut out, err;
+  MemoryOut out;
+  MemoryStream err;
   {
-    const auto writer = std::make_unique<BodyWriter>(mode, out.get(), err.get());
+    const auto writer = std::make_unique<BodyWriter>(mode, &out.out, err.get());
     const auto converter = std::make_unique<BodyConverter>(c.kanji_code, c.filter_mode, err.get());
     bool ok = writer->start();
     while (ok && !input.empty()) {
@@ -186,22 +194,26 @@ Bytes convert(const BodyCase& c, BodyWriter::Mode mode, ByteSpan input, Cutter* 
     }
     ok = ok && converter->finish(*writer);
     if (mode == BodyWriter::Mode::Hold)
-      writer->write_held(out.get());
+      writer->write_held(out.out);
     else
       writer->flush();
     if (!ok && failure.empty()) failure = "the converter ran out of memory";
   }
+  if (out.out.close() != 0 && failure.empty()) failure = "the memory output failed";
   const Bytes report = err.bytes();
   if (!report.empty() && failure.empty()) failure = "the converter reported: " + hex(report);
-  return out.bytes();
+  return std::move(out.bytes);
 }
 
 // Converts each line with a converter of its own: no state may pass from
 // one line to the next.
 Bytes convert_by_lines(const BodyCase& c, ByteSpan input, std::string& failure) {
-  MemoryOut out, err;
+  MemoryOut out;
+  MemoryStream err;
   {
-    const auto writer = std::make_unique<BodyWriter>(BodyWriter::Mode::Stream, out.get(), err.get());
+    const auto writer =
+        std::make_unique<BodyWriter>(BodyWriter::Mode::Stream, &out.out, err.get());
+    if (!writer->start()) failure = "the output has no room";
     const auto converter = std::make_unique<std::optional<BodyConverter>>();
     while (!input.empty()) {
       const auto lf = std::find(input.begin(), input.end(), kLineFeed);
@@ -213,26 +225,28 @@ Bytes convert_by_lines(const BodyCase& c, ByteSpan input, std::string& failure) 
     }
     writer->flush();
   }
-  return out.bytes();
+  out.out.close();
+  return std::move(out.bytes);
 }
 
-// Converts `input` read from a stream, as the job does.
+// Converts `input` read from a stream, as a job of one copy without its
+// form feed does: the output less the set-up sequence and the job end.
 Bytes convert_stream(const BodyCase& c, ByteSpan input, std::string& failure) {
   MemoryIn in(input);
-  MemoryOut out, err;
+  MemoryOut out;
+  MemoryStream err;
   JobSettings settings;
   settings.kanji_code = c.kanji_code;
   settings.filter_mode = c.filter_mode;
-  const auto writer = std::make_unique<BodyWriter>(BodyWriter::Mode::Hold, out.get(), err.get());
-  if (!writer->start()) {
-    failure = "the body could not be allocated";
+  settings.new_page = 1;
+  const int status = print_stream(settings, in.get(), out.out, "", err.get());
+  if (status != 0) failure = "the job over a stream ended with status " + std::to_string(status);
+  const Bytes& job = out.bytes;
+  if (job.size() < kPrologueSize + sizeof kReset) {
+    if (failure.empty()) failure = "the job over a stream is not framed: " + hex(job);
     return {};
   }
-  const BodyResult result = convert_body(in.get(), settings, *writer, err.get());
-  if (result.read_error != 0) failure = "reading memory failed: " + std::to_string(result.read_error);
-  if (result.out_of_memory) failure = "convert_body ran out of memory";
-  writer->write_held(out.get());
-  return out.bytes();
+  return Bytes(job.begin() + kPrologueSize, job.end() - sizeof kReset);
 }
 
 // Where the last KANJI ON of a line that no KANJI OFF follows before the
@@ -310,14 +324,18 @@ struct Setup {
 // Parses the command line and writes the set-up sequence from it.
 Setup run_setup(const std::vector<std::string>& words) {
   Args args(words);
-  MemoryOut out;
   Setup s;
   s.help = !parse_options(args.argc(), args.argv(), s.settings);
-  if (s.help)
-    print_usage(program_name_of(args.argc(), args.argv()), out.get());
-  else
-    write_prologue(s.settings, out.get());
-  s.prologue = out.bytes();
+  if (s.help) {
+    MemoryStream usage;
+    print_usage(program_name_of(args.argc(), args.argv()), usage.get());
+    s.prologue = usage.bytes();
+  } else {
+    MemoryOut out;
+    write_prologue(s.settings, out.out);
+    out.out.close();
+    s.prologue = std::move(out.bytes);
+  }
   s.opens_files = s.settings.in_path != nullptr || s.settings.out_path != nullptr;
   // The string fields point into the words, which are gone now.
   s.settings.paper_symbol = nullptr;
@@ -385,10 +403,11 @@ struct JobRun {
 JobRun run_in_memory(const std::vector<std::string>& words, ByteSpan input) {
   Args args(words);
   MemoryIn in(input);
-  MemoryOut out, err;
+  MemoryOut out;
+  MemoryStream err;
   JobRun r;
-  r.status = run_job(args.argc(), args.argv(), {in.get(), out.get(), err.get()});
-  r.out = out.bytes();
+  r.status = run_job(args.argc(), args.argv(), {in.get(), out.out, err.get()});
+  r.out = std::move(out.bytes);
   r.err = err.bytes();
   return r;
 }

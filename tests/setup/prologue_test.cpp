@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/memory_out.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -31,14 +32,10 @@ constexpr const char* kTabStops =
 
 // The sequence written for `settings`, which it rewrites.
 std::string prologue(JobSettings& settings) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  if (out == nullptr) return "open_memstream failed";
+  std::string bytes;
+  PrinterOut out(testing::append_to(bytes));
   write_prologue(settings, out);
-  std::fclose(out);
-  std::string bytes(data, size);
-  std::free(data);
+  out.close();
   return bytes;
 }
 
@@ -276,14 +273,10 @@ TEST(PageFormatTest, WritesPageLengthAndMargins) {
   settings.line_space = 0.5;
   settings.special_mode = 1;
   settings.paper_symbol = "B5";
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  ASSERT_NE(out, nullptr);
+  std::string bytes;
+  PrinterOut out(testing::append_to(bytes));
   write_page_format(settings, out);
-  std::fclose(out);
-  const std::string bytes(data, size);
-  std::free(data);
+  out.close();
   // 10.1 inches of half-inch lines; 5 mm and 182 - 5 mm at 12 cpi.
   EXPECT_EQ(hex(bytes), hex(unhex("1B 43 14 1B 6C 02 1B 51 53")));
 }

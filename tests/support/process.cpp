@@ -42,9 +42,12 @@ Result run(const Run& r) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  if (r.slow_nonblocking_reader && fcntl(out_pipe[1], F_SETFL, O_NONBLOCK) != 0)
+    throw std::runtime_error("fcntl");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    signal(SIGPIPE, r.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (!r.stdin_path.empty()) {
       const int fd = open(r.stdin_path.c_str(), O_RDONLY);
       if (fd < 0) _exit(126);
@@ -86,6 +89,10 @@ Result run(const Run& r) {
     in_fd = -1;
   }
   int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  if (r.close_stdout_after == 0) {
+    close(out_fd);
+    out_fd = -1;
+  }
   while (out_fd >= 0 || err_fd >= 0 || in_fd >= 0) {
     pollfd fds[3];
     int n = 0;
@@ -109,14 +116,16 @@ Result run(const Run& r) {
         continue;
       }
       char buf[1 << 16];
-      const ssize_t k = read(fds[i].fd, buf, sizeof buf);
-      std::string& sink = fds[i].fd == out_fd ? result.out : result.err;
-      if (k > 0) {
-        sink.append(buf, static_cast<std::size_t>(k));
-      } else {
+      const bool is_out = fds[i].fd == out_fd;
+      const bool slow = is_out && r.slow_nonblocking_reader;
+      const ssize_t k = read(fds[i].fd, buf, slow ? 4096 : sizeof buf);
+      std::string& sink = is_out ? result.out : result.err;
+      if (k > 0) sink.append(buf, static_cast<std::size_t>(k));
+      if (k <= 0 || (is_out && result.out.size() >= r.close_stdout_after)) {
         close(fds[i].fd);
-        (fds[i].fd == out_fd ? out_fd : err_fd) = -1;
+        (is_out ? out_fd : err_fd) = -1;
       }
+      if (slow) usleep(100);
     }
   }
   int wstatus = 0;

@@ -20,6 +20,12 @@ struct Run {
   std::string argv0{};              // empty: the executable's path
   std::uint64_t address_limit = 0;  // non-zero: RLIMIT_AS in bytes
   std::string program{};            // empty: the kanaprint under test
+  // How standard output's pipe is read: all of it at once, or as a slow
+  // reader (a non-blocking pipe, read a few bytes at a time with a pause),
+  // or closed after a number of bytes (0: before the program starts).
+  bool slow_nonblocking_reader = false;
+  std::size_t close_stdout_after = std::string::npos;
+  bool ignore_sigpipe = false;      // start with SIGPIPE ignored
 };
 
 struct Result {
