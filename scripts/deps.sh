@@ -9,11 +9,11 @@
 set -eu
 
 filter="cmake g++ make"
-package="$filter libcups2-dev libfreetype-dev libpng-dev libfontconfig-dev dpkg-dev file"
+package="$filter libcups2-dev libfreetype-dev libpng-dev libfontconfig-dev libpappl-dev dpkg-dev file"
 all="$package googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
-  fonts-ipafont-mincho fonts-ipafont-gothic lintian"
+  fonts-ipafont-mincho fonts-ipafont-gothic lintian cups-ipp-utils ghostscript"
 
 case "${1:-all}" in
   filter) packages=$filter ;;

@@ -52,6 +52,8 @@ bool same_symbol(const char* a, const char* b) {
   return *a == *b;
 }
 
+std::span<const PaperSize> paper_table() { return {kPaperSizes, std::size(kPaperSizes) - 1}; }
+
 void find_paper_size(const char* text, double& width, double& height) {
   width = kFallback.width;
   height = kFallback.height;

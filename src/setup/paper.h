@@ -2,6 +2,8 @@
 // Paper sizes: a symbol from the paper table, or a width-x-height text.
 #pragma once
 
+#include <span>
+
 namespace kanaprint {
 
 struct PaperSize {
@@ -14,6 +16,9 @@ struct PaperSize {
 // as "8.5x11" (inches, read with atof). Always yields a size: a text that is
 // neither gives the A3 size.
 void find_paper_size(const char* text, double& width, double& height);
+
+// The rows of the paper table in its order, without the row that ends it.
+std::span<const PaperSize> paper_table();
 
 // Whether two paper names are equal with ASCII letters compared without
 // their case, whatever the locale.

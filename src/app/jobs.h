@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: Apache-2.0
+// The jobs of kanaprint-app: pictures as bit-image bands, the printer's own
+// ESC/P passed through, each written to the device through one output that
+// keeps its first failure.
+#pragma once
+
+#include <pappl/pappl.h>
+
+namespace kanaprint::app {
+
+// printfile_cb: a job in the printer's own format, byte for byte.
+bool print_raw_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+
+// The raster callbacks: PAPPL's 1-bit rows of each page, as bands.
+bool start_raster_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
+bool write_raster_row(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+                      const unsigned char* row);
+bool end_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
+bool end_raster_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+
+}  // namespace kanaprint::app

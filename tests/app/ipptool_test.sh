@@ -1,0 +1,81 @@
+#!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
+# kanaprint-app against CUPS's own IPP conformance files, each step of which
+# must pass: get-printer-attributes.test, ipp-1.1.test, ipp-2.0.test (their
+# print steps with a PWG raster page), print-job.test with a Japanese text
+# and with a PWG raster file, and ipp-everywhere.test with sample rasters
+# made by Ghostscript at the printer's resolutions and raster types.
+. "$(dirname "$0")/lib.sh"
+need ipptool cups-ipp-utils
+need gs ghostscript
+
+tests=/usr/share/cups/ipptool
+[ -f "$tests/ipp-everywhere.test" ] || { echo "FAIL: $tests has no test files: apt-get install cups-ipp-utils" >&2; exit 1; }
+
+start_app
+add_printer narrow escp-kanji-80
+add_printer wide escp-kanji-136
+
+# The test files name their documents relative to themselves, and ipptool
+# reads each one even for a step it skips: copies of the test files beside
+# the samples, and an empty file for each sample of a resolution or raster
+# type the printer does not take (their steps are skipped; one that ran
+# would fail on it). Left out of ipp-everywhere.test: its two checks of
+# overrides-supported (document-number, pages), since PAPPL 1.3 applies no
+# page overrides and the printer does not claim what it cannot do; and out
+# of ipp-1.1.test (which the others include) its step "Print-Job with
+# job-hold-until": PAPPL 1.3.1 answers it without job-state-reasons (its
+# list of reasons stops short of job-hold-until-specified).
+samples=$work/samples
+sh "$KANAPRINT_SOURCE/tests/app/make_samples.sh" "$samples" || fail "making the sample files"
+awk '/^\{/ { block = $0 "\n"; inside = 1; next }
+     inside { block = block $0 "\n"; if ($0 ~ /NAME "Print-Job with job-hold-until"/) drop = 1
+              if ($0 ~ /^\}/) { if (!drop) printf "%s", block; inside = 0; drop = 0 }; next }
+     { print }' "$tests/ipp-1.1.test" >"$samples/ipp-1.1.test"
+for test in get-printer-attributes ipp-2.0 print-job; do
+  cp "$tests/$test.test" "$samples/"
+done
+grep -v 'EXPECT overrides-supported' "$tests/ipp-everywhere.test" >"$samples/ipp-everywhere.test"
+for name in $(sed -n 's/^[[:space:]]*FILE[[:space:]]\{1,\}\(pwg-raster-samples[^[:space:]]*\)/\1/p' "$samples/ipp-everywhere.test"); do
+  [ -e "$samples/$name" ] && continue
+  mkdir -p "$(dirname "$samples/$name")"
+  : >"$samples/$name"
+done
+page=$samples/pwg-raster-samples-180dpi/black-1/onepage-a4-black-1-180dpi.pwg
+text=$KANAPRINT_SOURCE/tests/app/japanese.utf-8.txt
+
+# run_test LABEL PRINTER FILE.test [ipptool options]: every step passes.
+run_test() {
+  local label=$1 printer=$2 test=$3
+  shift 3
+  local log=${KANAPRINT_APP_LOGS:-$work}/ipptool-$label.log
+  ipptool -T 60 -t "$@" "ipp://127.0.0.1:$port/ipp/print/$printer" "$test" >"$log" 2>&1
+  local status=$?
+  local passed failed skipped
+  passed=$(grep -c '\[PASS\]' "$log")
+  failed=$(grep -c '\[FAIL\]' "$log")
+  skipped=$(grep -c '\[SKIP\]' "$log")
+  echo "$label: $passed passed, $failed failed, $skipped skipped"
+  if grep -q 'cannot be read' "$log"; then
+    fail "$label: a file of the test is missing, and the rest of the test did not run"
+  fi
+  if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ "$passed" -eq 0 ]; then
+    fail "$label (ipptool status $status)"
+    grep -B3 -A12 '\[FAIL\]' "$log" >&2
+  fi
+}
+
+for printer in narrow wide; do
+  run_test "get-printer-attributes-$printer" "$printer" "$samples/get-printer-attributes.test"
+  run_test "ipp-1.1-$printer" "$printer" "$samples/ipp-1.1.test" -f "$page"
+  run_test "ipp-2.0-$printer" "$printer" "$samples/ipp-2.0.test" -f "$page"
+  run_test "print-job-raster-$printer" "$printer" "$samples/print-job.test" -f "$page"
+  run_test "ipp-everywhere-$printer" "$printer" "$samples/ipp-everywhere.test" -f "$page"
+done
+if [ -n "${KANAPRINT_APP_TEXT:-}" ]; then
+  run_test "print-job-text" narrow "$samples/print-job.test" -f "$text"
+fi
+
+# The print steps' jobs reached the device: one file per job title.
+[ -n "$(ls "$work/narrow")" ] || fail "no job reached the narrow printer's device"
+finish

@@ -1,0 +1,114 @@
+# SPDX-License-Identifier: Apache-2.0
+# Shared by the printer application's test scripts: a private folder, a
+# server of its own on a free local port started and stopped by process
+# id, and the verdict. KANAPRINT_APP, KANAPRINT_VIEW and KANAPRINT_SOURCE
+# come from CTest.
+set -u
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# need TOOL PACKAGE: a missing tool fails the test, it is never skipped.
+need() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "FAIL: $1 is missing: apt-get install $2" >&2
+    exit 1
+  fi
+}
+
+for var in KANAPRINT_APP KANAPRINT_SOURCE; do
+  if [ -z "${!var:-}" ]; then
+    echo "FAIL: $var is not set (run the test through ctest)" >&2
+    exit 1
+  fi
+done
+
+app_pid=""
+cleanup_extra() { :; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-app.XXXXXX") || exit 1
+chmod 0755 "$work"
+stop_app() {
+  [ -n "$app_pid" ] || return 0
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+}
+# A server that died leaves its domain socket behind: under /run as root,
+# in the temporary folder otherwise.
+trap 'cleanup_extra; stop_app; rm -f "/run/$app_name.sock" "${TMPDIR:-/tmp}/$app_name$(id -u).sock"; rm -rf "$work"' EXIT
+
+# The server's program name: the main loop's domain socket for the local
+# sub-commands is named after it, so a name of its own keeps this server
+# apart from a running service and from other tests.
+app_name="kanaprint-app-test-$$"
+app() { (exec -a "$app_name" "$KANAPRINT_APP" "$@"); }
+
+# A port nothing listens on, from the upper range.
+free_port() {
+  local port
+  for _ in $(seq 50); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# start_app: the server on 127.0.0.1:$port with its state, spool and log in
+# $work/state; waits until it answers. TLS is off: with it, PAPPL lists one
+# printer URI but two URI security values to a client on the loopback.
+start_app() {
+  port=$(free_port) || { echo "FAIL: no free port" >&2; exit 1; }
+  mkdir -p "$work/state"
+  (exec -a "$app_name" "$KANAPRINT_APP" server -o state-directory="$work/state" -o server-port="$port" \
+     -o listen-hostname=127.0.0.1 -o server-options=no-tls -o log-level=debug \
+     >"$work/server.out" 2>&1) &
+  app_pid=$!
+  for _ in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      # printer-up-time counts whole seconds: the first is over before a test.
+      sleep 1
+      return 0
+    fi
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: the server did not start:" >&2
+  cat "$work/server.out" "$work/state/kanaprint-app.log" >&2 2>/dev/null
+  exit 1
+}
+
+# add_printer NAME DRIVER: a printer whose device is the folder
+# $work/NAME (a file per job, named after its title).
+add_printer() {
+  mkdir -p "$work/$1"
+  app add -d "$1" -m "$2" -v "file://$work/$1" || fail "adding printer $1"
+}
+
+# wait_file PATH: until a job's file is there and the job is done with it.
+wait_file() {
+  for _ in $(seq 200); do
+    if [ -s "$1" ] && [ -z "$(app jobs -d "${2:-}" 2>/dev/null)" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no output in $1"
+  return 1
+}
+
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures failed" >&2
+    echo "--- log:" >&2
+    tail -n 40 "$work/state/kanaprint-app.log" >&2 2>/dev/null
+    exit 1
+  fi
+  echo "passed"
+  exit 0
+}
