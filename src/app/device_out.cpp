@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Writes to PAPPL's device until the first failure.
+// The device sink of a job's printer output.
 #include "app/device_out.h"
+
+#include <cerrno>
 
 namespace kanaprint::app {
 namespace {
@@ -11,26 +13,26 @@ std::size_t bytes_delivered(pappl_device_t* device) {
   return metrics.write_bytes;
 }
 
+
 }  // namespace
 
-DeviceOut::DeviceOut(pappl_device_t* device) : device_(device), delivered_before_(bytes_delivered(device)) {}
-
-void DeviceOut::write(std::span<const std::uint8_t> bytes) {
-  if (failed_ || bytes.empty()) return;
-  const ssize_t written = papplDeviceWrite(device_, bytes.data(), bytes.size());
-  if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) {
-    failed_ = true;
-    return;
-  }
-  handed_ += bytes.size();
-}
+DeviceOut::DeviceOut(pappl_device_t* device)
+    : device_(device),
+      delivered_before_(bytes_delivered(device)),
+      out_(ByteSink{[](void* context, std::span<const std::uint8_t> bytes) {
+                      auto& self = *static_cast<DeviceOut*>(context);
+                      const ssize_t written = papplDeviceWrite(self.device_, bytes.data(), bytes.size());
+                      if (written < 0 || static_cast<std::size_t>(written) != bytes.size()) return EIO;
+                      self.handed_ += bytes.size();
+                      return 0;
+                    },
+                    this}) {}
 
 bool DeviceOut::finish() {
-  if (failed_) return false;
+  if (out_.close() != 0) return false;
   // PAPPL's flush reports nothing; its count of the bytes the device took does.
   papplDeviceFlush(device_);
-  failed_ = bytes_delivered(device_) - delivered_before_ != handed_;
-  return !failed_;
+  return bytes_delivered(device_) - delivered_before_ == handed_;
 }
 
 }  // namespace kanaprint::app

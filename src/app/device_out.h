@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// A job's bytes on their way to PAPPL's device: the first failed write is
-// kept and nothing is written after it, so what reached the printer is a
-// beginning of the job, never a job with holes.
+// A job's bytes on their way to PAPPL's device: the job's PrinterOut (one
+// owner, first failure kept, nothing written after it) over a sink that
+// hands each block to papplDeviceWrite.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -10,23 +10,26 @@
 #include <cstdint>
 #include <span>
 
+#include "base/printer_out.h"
+
 namespace kanaprint::app {
 
 class DeviceOut {
  public:
   explicit DeviceOut(pappl_device_t* device);
 
-  void write(std::span<const std::uint8_t> bytes);
-  // Hands on what PAPPL still buffers; true when every byte reached the
-  // device. Nothing is written after it.
+  PrinterOut& out() { return out_; }
+  void write(std::span<const std::uint8_t> bytes) { out_.write(bytes); }
+  bool failed() const { return out_.failed(); }
+  // Closes the output and hands on what PAPPL still buffers; true when
+  // every byte reached the device.
   bool finish();
-  bool failed() const { return failed_; }
 
  private:
   pappl_device_t* device_;
   std::size_t delivered_before_;  // the device's count of bytes written when the job began
   std::size_t handed_ = 0;
-  bool failed_ = false;
+  PrinterOut out_;
 };
 
 }  // namespace kanaprint::app
