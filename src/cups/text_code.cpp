@@ -9,13 +9,15 @@
 
 #include <cstddef>
 
-#include "cups/utf8.h"
+#include "text/utf8.h"
 #include "printer/jis0208.h"
 
 namespace kanaprint {
 namespace {
 
 using printer::is_jis0208;
+using text::utf8_step;
+using text::Utf8Step;
 
 constexpr std::uint8_t kEsc = 0x1B;
 

@@ -7,13 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cups/utf8.h"
+#include "text/utf8.h"
 #include "printer/jis0208.h"
 
 namespace kanaprint {
 namespace {
 
 using printer::is_jis0208;
+using text::utf8_step;
+using text::Utf8Step;
 
 // 〓, JIS 22 2E, as EUC-JP bytes.
 constexpr std::uint8_t kGetaEuc[] = {0xA2, 0xAE};

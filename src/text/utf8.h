@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kanaprint {
+namespace kanaprint::text {
 
 struct Utf8Step {
   std::size_t length;  // bytes taken, at least 1 when the text is not empty
@@ -20,4 +20,7 @@ struct Utf8Step {
 // that fit it), or a single byte that starts no character.
 Utf8Step utf8_step(std::span<const std::uint8_t> text);
 
-}  // namespace kanaprint
+// The code point of `character`, a well-formed sequence as utf8_step found.
+char32_t utf8_value(std::span<const std::uint8_t> character);
+
+}  // namespace kanaprint::text

@@ -3,9 +3,9 @@
 // fixes the length and the range of the second byte; every further byte is
 // 80..BF. The second-byte ranges refuse overlong forms, surrogates and code
 // points above 10FFFF.
-#include "cups/utf8.h"
+#include "text/utf8.h"
 
-namespace kanaprint {
+namespace kanaprint::text {
 namespace {
 
 struct Utf8Lead {
@@ -44,4 +44,11 @@ Utf8Step utf8_step(std::span<const std::uint8_t> text) {
   return {1, false, false};  // a continuation byte, C0, C1 or F5..FF
 }
 
-}  // namespace kanaprint
+char32_t utf8_value(std::span<const std::uint8_t> character) {
+  static constexpr std::uint8_t kLeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = character[0] & kLeadBits[character.size() - 1];
+  for (std::size_t i = 1; i < character.size(); ++i) c = c << 6 | (character[i] & 0x3Fu);
+  return c;
+}
+
+}  // namespace kanaprint::text

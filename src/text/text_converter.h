@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: Apache-2.0
+// The text of a print job made ready for the printer as it streams: its
+// bytes decoded (the encoding named, or told from the text), every
+// character given what the printer prints for it, the pages followed on the
+// printer's page model so that only the chosen ones go on, and the result
+// written as the EUC-JP text that the filter's job prints exactly as the
+// printer holds it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "printer/jis0208.h"
+#include "printer/page_model.h"
+#include "text/decoder.h"
+#include "text/encoding.h"
+
+namespace kanaprint::text {
+
+// A range of pages to print, from 1, both ends included.
+struct PageRange {
+  std::size_t first;
+  std::size_t last;
+};
+
+// What the text held that the printer could not print as it stands.
+struct TextCounts {
+  static constexpr std::size_t kExamples = 5;
+  std::size_t substituted = 0;  // printed as a stand-in
+  std::size_t geta = 0;         // printed as the geta mark
+  std::size_t controls = 0;     // control characters left out
+  // The first distinct code points of each, 0 where there are fewer.
+  std::array<char32_t, kExamples> substituted_examples{};
+  std::array<char32_t, kExamples> geta_examples{};
+};
+
+// The step between a character's own code and a stand-in for it: a
+// character the printer lacks may still be printed as itself, as a code of
+// the user-defined area whose pattern the printer was given.
+class MissingCharacters {
+ public:
+  virtual ~MissingCharacters() = default;
+  // The code to print `c` as, or 0 when there is none.
+  virtual printer::JisCode code_for(char32_t c) = 0;
+};
+
+class TextConverter {
+ public:
+  // Where the printer-ready text goes.
+  class Output {
+   public:
+    virtual ~Output() = default;
+    // The first thing to print is coming: nothing comes before this, and
+    // for an empty document this never comes.
+    virtual void begin() = 0;
+    // EUC-JP text for the job; false when the job takes no more.
+    virtual bool text(std::span<const std::uint8_t> euc) = 0;
+    // Page `number` (from 1, in the order printed) has all its text.
+    virtual void page_done(std::size_t number) = 0;
+  };
+
+  struct Settings {
+    std::optional<Encoding> encoding;  // none: told from the text
+    std::vector<PageRange> pages;      // none: every page
+    printer::Paper paper{};
+    // The set-up sequence the printer receives before the text: the page
+    // model starts from what it sets.
+    std::span<const std::uint8_t> prologue;
+    MissingCharacters* missing = nullptr;
+  };
+
+  TextConverter(const Settings& settings, Output& output);
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  // The next bytes of the text. False once nothing more is taken: the text
+  // was refused, or the output takes no more.
+  bool feed(std::span<const std::uint8_t> bytes);
+  // The end of the text: the last page is done.
+  void finish();
+
+  // The text is not text (no reading fits it), and nothing was printed.
+  bool refused() const { return refused_; }
+  // The encoding the text is read in; none before it was told.
+  std::optional<Encoding> encoding() const;
+  const TextCounts& counts() const { return counts_; }
+  // Pages done so far.
+  std::size_t pages() const { return printed_pages_; }
+
+ private:
+  static constexpr std::size_t kBlock = 16 * 1024;       // characters decoded at a time
+  static constexpr std::size_t kOutBlock = 64 * 1024;    // text handed on at a time
+  static constexpr std::size_t kMaxPending = 64 * 1024;  // white space held after the last character
+
+  bool decide();
+  bool decode(std::span<const std::uint8_t> bytes);
+  void convert(std::span<const char32_t> chars);
+  void put(char32_t c);
+  void put_missing(char32_t c);
+  void single(std::uint8_t b);
+  void kanji(printer::JisCode code);
+  void place(std::int64_t width, const std::uint8_t* bytes, std::size_t n, bool visible);
+  void control(char32_t c);
+  void page_ended(std::optional<std::uint8_t> break_byte);
+  void content(const std::uint8_t* bytes, std::size_t n);
+  void white(const std::uint8_t* bytes, std::size_t n);
+  void flush_pending();
+  void append(const std::uint8_t* bytes, std::size_t n);
+  void hand_on();
+  bool selected(std::size_t page) const;
+  static void note(std::array<char32_t, TextCounts::kExamples>& examples, char32_t c);
+
+  Settings settings_;
+  Output& output_;
+  printer::PageModel model_;
+
+  // Deciding the encoding: the first bytes are held until it is told.
+  std::vector<std::uint8_t> window_;
+  std::optional<Decoder> decoder_;
+  bool first_window_ = true;  // the first bytes are not decided yet; after them, seven-bit text so far
+  bool refused_ = false;
+  bool stopped_ = false;
+
+  // Pages: the page of the text being read, and whether it is printed.
+  std::size_t page_ = 1;
+  bool selected_ = true;
+  std::size_t last_selected_ = 0;  // the last page a range chooses; 0: no limit
+  bool past_last_ = false;
+
+  // White space since the last character that prints, and the page ends
+  // among it (offsets into pending_), held so that the text never ends
+  // with a blank page and an empty document prints nothing.
+  bool started_ = false;
+  std::vector<std::uint8_t> pending_;
+  std::vector<std::size_t> pending_breaks_;
+  std::size_t printed_pages_ = 0;
+
+  // The character before, and whether it is the kana at the end of the
+  // text handed on, which a combining voiced mark after it may change.
+  char32_t previous_ = 0;
+  bool kana_at_end_ = false;
+
+  TextCounts counts_;
+  std::vector<char32_t> chars_;
+  std::vector<std::uint8_t> out_;
+  std::size_t out_used_ = 0;
+};
+
+}  // namespace kanaprint::text
