@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
-// The CUPS filter: options through libcups, the text read whole (detection
-// needs all of it), brought to EUC-JP, and handed to the job as bytes. The
-// job's own messages reach CUPS as "ERROR: ..." lines through a stream that
-// puts the prefix on each line.
+// The CUPS filter: options through libcups, the text read a block at a time
+// and fed to the text library's job as it comes, a PAGE: line for each page
+// done, and one WARNING: line for what the printer could not print as it
+// stands.
 #include "cups/cups_filter.h"
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
-#include "body/body_writer.h"
-#include "cups/text_code.h"
-#include "cups/to_euc.h"
-#include "driver/job.h"
 #include "setup/paper_names.h"
+#include "text/encoding.h"
 
 // The PPD functions are marked deprecated in favour of the IPP ones, but
 // they are how a filter reads its PPD's defaults and marks the job's
@@ -42,23 +42,33 @@ struct Choice {
   T value;
 };
 
-constexpr Choice<KanjiChoice> kKanjiCodes[] = {
-    {"Auto", KanjiChoice::Auto},    {"UTF8", KanjiChoice::Utf8}, {"EUC", KanjiChoice::EucJp},
-    {"SJIS", KanjiChoice::ShiftJis}, {"JIS", KanjiChoice::Jis},
+constexpr Choice<int> kPitches[] = {{"10", 10}, {"12", 12}, {"15", 15}};  // characters per inch
+constexpr Choice<int> kLineSpacings[] = {{"6", 6}, {"8", 8}};            // lines per inch
+constexpr Choice<int> kKanjiFonts[] = {{"Mincho", 0}, {"Gothic", 1}};    // FS k n
+constexpr Choice<int> kPageLength[] = {
+    {"True", 1}, {"False", 0}, {"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0},
 };
 
-// Characters per inch, as the character width in points that selects that
-// pitch (72 / cpi).
-constexpr Choice<double> kPitches[] = {{"10", 7.2}, {"12", 6.0}, {"15", 4.8}};
+// Options of CUPS's text printing that this printer cannot honour, with the
+// values that ask for nothing it lacks; any other value is reported.
+struct Unhonoured {
+  const char* name;
+  const char* fine[3];
+};
 
-// Lines per inch, as the line spacing in points (72 / lpi).
-constexpr Choice<double> kLineSpacings[] = {{"6", 12.0}, {"8", 9.0}};
-
-// Kanji typefaces, as the printer numbers them (FS k n).
-constexpr Choice<std::int32_t> kKanjiFonts[] = {{"Mincho", 0}, {"Gothic", 1}};
-
-constexpr Choice<std::int32_t> kPageLength[] = {
-    {"True", 1}, {"False", 0}, {"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0},
+constexpr Unhonoured kUnhonoured[] = {
+    {"landscape", {"false", "no", "off"}},
+    {"orientation-requested", {"3"}},
+    {"columns", {"1"}},
+    {"prettyprint", {"false", "no", "off"}},
+    {"wrap", {"true", "yes", "on"}},
+    {"number-up", {"1"}},
+    {"sides", {"one-sided"}},
+    {"mirror", {"false", "no", "off"}},
+    {"page-set", {"all"}},
+    {"outputorder", {"normal"}},
+    {"page-top", {"0"}},
+    {"page-bottom", {"0"}},
 };
 
 template <class T, std::size_t N>
@@ -80,16 +90,31 @@ const char* paper_symbol_for(const char* name) {
   return paper_symbol_of_choice(media->ppd);
 }
 
+// The PPD at `path`, opened only when it is a regular file: a FIFO or a
+// device would hang the filter or be read as a PPD.
+ppd_file_t* open_ppd(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  ppd_file_t* ppd = ppdOpenFd(fd);
+  close(fd);
+  return ppd;
+}
+
 // The job's options and, when there is one, the PPD with them marked.
 class JobOptions {
  public:
   JobOptions(const char* text, const char* ppd_path, std::FILE* err) {
     count_ = cupsParseOptions(text, 0, &options_);
     if (ppd_path == nullptr) return;
-    ppd_ = ppdOpenFile(ppd_path);
+    ppd_ = open_ppd(ppd_path);
     if (ppd_ == nullptr) {
       std::fprintf(err, "WARNING: Unable to open the PPD file \"%s\"; using the job's options alone\n",
-                   ppd_path);
+                   escaped(ppd_path).c_str());
       return;
     }
     ppdMarkDefaults(ppd_);
@@ -118,18 +143,20 @@ class JobOptions {
   ppd_file_t* ppd_ = nullptr;
 };
 
-// The value of option `name` from `table`, handed to `apply`: the job's word
-// when the table knows it, else the PPD's marked choice. A word that the
-// table does not know is reported and left out.
-template <class T, std::size_t N, class Apply>
-void apply_choice(const JobOptions& options, const char* name, const Choice<T> (&table)[N],
-                  std::FILE* err, Apply apply) {
+void warn_value(std::FILE* err, const char* name, const char* value) {
+  std::fprintf(err, "WARNING: Ignoring the unknown value \"%s\" of %s\n", escaped(value).c_str(), name);
+}
+
+// The value of option `name` from `table`: the job's word when the table
+// knows it, else the PPD's marked choice. A word that the table does not
+// know is reported and left out.
+template <class T, std::size_t N>
+const T* choice_of(const JobOptions& options, const char* name, const Choice<T> (&table)[N], std::FILE* err) {
   const char* word = options.word(name);
   const Choice<T>* c = find_choice(table, word);
-  if (c == nullptr && word != nullptr)
-    std::fprintf(err, "WARNING: Ignoring the unknown value \"%s\" of %s\n", word, name);
+  if (c == nullptr && word != nullptr) warn_value(err, name, word);
   if (c == nullptr) c = find_choice(table, options.marked(name));
-  if (c != nullptr) apply(c->value);
+  return c != nullptr ? &c->value : nullptr;
 }
 
 // A length in points for page-left and the like: a plain number from 0 to
@@ -146,25 +173,24 @@ bool read_points(const char* text, double& points) {
 
 // Which way a margin's conversion leans: the left margin a hair wider, the
 // right one a hair narrower.
-enum class Lean { Wider, Narrower, None };
+enum class Lean { Wider, Narrower };
 
-// page-left and the like, in points, as the margin in millimetres. A margin
-// of a whole number of points covers a whole number of columns or leaves at
-// least 1/72 of one: leaning by one part in 2^40 toward the column it reaches
-// keeps a rounding error of the conversion (and of the set-up sequence's own
-// arithmetic, which divides by 25.4 again) from losing that column.
-void apply_margin(const JobOptions& options, const char* name, Lean lean, double& margin_mm,
-                  std::FILE* err) {
+// page-left and page-right, in points, as the margin in millimetres. A
+// margin of a whole number of points covers a whole number of columns or
+// leaves at least 1/72 of one: leaning by one part in 2^40 toward the
+// column it reaches keeps a rounding error of the conversion (and of the
+// set-up sequence's own arithmetic, which divides by 25.4 again) from
+// losing that column.
+void apply_margin(const JobOptions& options, const char* name, Lean lean, double& margin_mm, std::FILE* err) {
   const char* value = options.word(name);
   if (value == nullptr) return;
   double points = 0;
   if (!read_points(value, points)) {
-    std::fprintf(err, "WARNING: Ignoring the bad value \"%s\" of %s\n", value, name);
+    std::fprintf(err, "WARNING: Ignoring the bad value \"%s\" of %s\n", escaped(value).c_str(), name);
     return;
   }
   constexpr double kLean = 0x1p-40;
-  const double factor = lean == Lean::Wider ? 1 + kLean : lean == Lean::Narrower ? 1 - kLean : 1;
-  margin_mm = points * 25.4 / 72 * factor;
+  margin_mm = points * 25.4 / 72 * (lean == Lean::Wider ? 1 + kLean : 1 - kLean);
 }
 
 // The first size that a media word names (media=A4,Tray1 lists a size among
@@ -184,98 +210,74 @@ const char* media_symbol(const char* media) {
 }
 
 // PageSize, else media, from the job; else the PPD's marked size.
-void apply_paper(const JobOptions& options, FilterJob& job, std::FILE* err) {
+void apply_paper(const JobOptions& options, text::TextSettings& s, std::FILE* err) {
   const char* size = options.word("PageSize");
   const char* symbol = size ? paper_symbol_for(size) : nullptr;
   if (size != nullptr && symbol == nullptr)
-    std::fprintf(err, "WARNING: Ignoring the unknown paper size \"%s\"\n", size);
+    std::fprintf(err, "WARNING: Ignoring the unknown paper size \"%s\"\n", escaped(size).c_str());
   const char* media = options.word("media");
   if (symbol == nullptr && media != nullptr) symbol = media_symbol(media);
   if (symbol == nullptr && options.marked("PageSize") != nullptr)
     symbol = paper_symbol_for(options.marked("PageSize"));
-  if (symbol != nullptr) job.settings.paper_symbol = symbol;
+  if (symbol != nullptr) s.paper = symbol;
 }
 
-// Writes each line that reaches it to the real stream as "ERROR: line";
-// every write is taken as one whole message.
-ssize_t write_error_lines(void* cookie, const char* data, std::size_t size) {
-  auto* err = static_cast<std::FILE*>(cookie);
-  for (std::size_t at = 0; at < size;) {
-    const void* lf = std::memchr(data + at, '\n', size - at);
-    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
-    if (end > at) {
-      std::fputs("ERROR: ", err);
-      std::fwrite(data + at, 1, end - at, err);
-      std::fputc('\n', err);
+// A whole number from 1 up, all of `text`.
+bool read_count(const char* text, std::size_t& n) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (end == text || errno != 0 || value < 1) return false;
+  n = static_cast<std::size_t>(value);
+  return *end == '\0' || *end == '-' || *end == ',';
+}
+
+// page-ranges: "1-3,5,7-" (an open end runs to the last page).
+bool read_page_ranges(const char* text, std::vector<text::PageRange>& ranges) {
+  for (const char* p = text;;) {
+    text::PageRange r{0, 0};
+    if (!read_count(p, r.first)) return false;
+    p += std::strspn(p, "0123456789");
+    r.last = r.first;
+    if (*p == '-') {
+      ++p;
+      r.last = static_cast<std::size_t>(-1);
+      if (*p != '\0' && *p != ',') {
+        if (!read_count(p, r.last) || r.last < r.first) return false;
+        p += std::strspn(p, "0123456789");
+      }
     }
-    at = end + 1;
+    ranges.push_back(r);
+    if (*p == '\0') return true;
+    if (*p != ',') return false;
+    ++p;
   }
-  std::fflush(err);
-  return static_cast<ssize_t>(size);
 }
 
-std::FILE* open_error_lines(std::FILE* err) {
-  const cookie_io_functions_t functions{nullptr, write_error_lines, nullptr, nullptr};
-  std::FILE* f = fopencookie(err, "w", functions);
-  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
-  return f;
-}
-
-// Reads the whole of `in`; false on a read error (reported) or when memory
-// ran out (reported by the buffer).
-bool read_all(std::FILE* in, ByteBuffer& text, std::FILE* err) {
-  std::uint8_t block[65536];
-  for (;;) {
-    const std::size_t n = std::fread(block, 1, sizeof block, in);
-    if (n != 0 && !text.append({block, n})) return false;
-    if (n == sizeof block) continue;
-    if (std::ferror(in)) {
-      std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(errno));
-      return false;
+void warn_unhonoured(const JobOptions& options, std::FILE* err) {
+  for (const Unhonoured& u : kUnhonoured) {
+    const char* value = options.word(u.name);
+    if (value == nullptr) continue;
+    bool fine = false;
+    for (const char* f : u.fine) fine = fine || (f != nullptr && strcasecmp(f, value) == 0);
+    // A bare boolean option ("landscape") is its true value.
+    if (*value == '\0') fine = false;
+    if (!fine) {
+      std::fprintf(err, "WARNING: The printer cannot honour %s=%s; it is ignored\n", u.name,
+                   escaped(value).c_str());
     }
-    return true;
   }
 }
 
 // A copies count: a whole number from 1 up.
-bool read_copies(const char* text, std::int32_t& copies) {
+bool read_copies(const char* text, int& copies) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || errno != 0 || value < 1 || value > INT32_MAX) return false;
-  copies = static_cast<std::int32_t>(value);
+  copies = static_cast<int>(value);
   return true;
-}
-
-TextCode text_code_of(KanjiChoice choice, std::span<const std::uint8_t> text) {
-  switch (choice) {
-    case KanjiChoice::Utf8: return TextCode::Utf8;
-    case KanjiChoice::EucJp: return TextCode::EucJp;
-    case KanjiChoice::ShiftJis: return TextCode::ShiftJis;
-    case KanjiChoice::Jis: return TextCode::Jis;
-    case KanjiChoice::Auto: break;
-  }
-  return detect_text_code(text);
-}
-
-// The text as EUC-JP into `euc`; false on a failure (reported). ASCII and
-// EUC-JP are copied, though the filter prints them as they are.
-bool to_euc(TextCode code, std::span<const std::uint8_t> text, ByteBuffer& euc, std::FILE* err) {
-  switch (code) {
-    case TextCode::Utf8: {
-      Utf8ToEuc utf8;
-      if (!utf8.ready()) {
-        std::fputs("ERROR: The C library cannot convert UTF-8 to EUC-JP\n", err);
-        return false;
-      }
-      return utf8.convert(text, euc);
-    }
-    case TextCode::ShiftJis: return sjis_to_euc(text, euc);
-    case TextCode::Jis: return jis_to_euc(text, euc);
-    case TextCode::Ascii:
-    case TextCode::EucJp: break;
-  }
-  return euc.append(text);
 }
 
 struct FileCloser {
@@ -284,67 +286,122 @@ struct FileCloser {
   }
 };
 
+void print_code_points(std::FILE* err, const std::array<char32_t, text::TextCounts::kExamples>& examples) {
+  const char* sep = " (";
+  for (const char32_t c : examples) {
+    if (c == 0) break;
+    std::fprintf(err, "%sU+%04X", sep, static_cast<unsigned>(c));
+    sep = " ";
+  }
+  if (examples[0] != 0) std::fputc(')', err);
+}
+
+// One line for the whole job: what was printed other than as it stands.
+void report_counts(const text::TextCounts& c, std::FILE* err) {
+  if (c.substituted == 0 && c.geta == 0 && c.controls == 0) return;
+  std::fprintf(err, "WARNING: %zu characters printed as stand-ins", c.substituted);
+  print_code_points(err, c.substituted_examples);
+  std::fprintf(err, ", %zu printed as the geta mark", c.geta);
+  print_code_points(err, c.geta_examples);
+  std::fprintf(err, ", %zu control characters left out\n", c.controls);
+}
+
 }  // namespace
+
+std::string escaped(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b >= 0x20 && b != 0x7F && b != '\\') {
+      out.push_back(*p);
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", b);
+    out += hex;
+  }
+  return out;
+}
 
 void apply_options(const char* options_text, const char* ppd_path, FilterJob& job, std::FILE* err) {
   const JobOptions options(options_text, ppd_path, err);
-  JobSettings& s = job.settings;
-  apply_paper(options, job, err);
-  apply_choice(options, "KanjiCode", kKanjiCodes, err, [&](KanjiChoice c) { job.kanji = c; });
-  apply_choice(options, "cpi", kPitches, err, [&](double width) { s.font_width = width; });
-  apply_choice(options, "lpi", kLineSpacings, err, [&](double space) {
-    s.line_space = space;
-    s.line_space_set = 1;
-  });
-  apply_choice(options, "KanjiFont", kKanjiFonts, err, [&](std::int32_t f) { s.kanji_font = f; });
-  apply_choice(options, "PageLength", kPageLength, err, [&](std::int32_t on) { s.special_mode = on; });
+  text::TextSettings& s = job.settings;
+  apply_paper(options, s, err);
+  const char* code = options.word("KanjiCode");
+  if (code == nullptr) code = options.marked("KanjiCode");
+  if (code != nullptr && strcasecmp(code, "Auto") != 0) {
+    s.encoding = text::encoding_named(code);
+    if (!s.encoding) warn_value(err, "KanjiCode", code);
+  }
+  if (const int* cpi = choice_of(options, "cpi", kPitches, err)) s.cpi = *cpi;
+  if (const int* lpi = choice_of(options, "lpi", kLineSpacings, err)) s.lpi = *lpi;
+  if (const int* font = choice_of(options, "KanjiFont", kKanjiFonts, err)) s.kanji_typeface = *font;
+  if (const int* on = choice_of(options, "PageLength", kPageLength, err)) s.page_length = *on != 0;
   apply_margin(options, "page-left", Lean::Wider, s.margin_left, err);
   apply_margin(options, "page-right", Lean::Narrower, s.margin_right, err);
-  apply_margin(options, "page-top", Lean::None, s.margin_top, err);
-  apply_margin(options, "page-bottom", Lean::None, s.margin_bottom, err);
+  if (const char* ranges = options.word("page-ranges")) {
+    s.pages.clear();
+    if (!read_page_ranges(ranges, s.pages)) {
+      s.pages.clear();
+      warn_value(err, "page-ranges", ranges);
+    }
+  }
+  warn_unhonoured(options, err);
 }
 
-int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE* in,
-                    std::FILE* out, std::FILE* err) {
+int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE* in, std::FILE* out,
+                    std::FILE* err) {
   if (argc != 6 && argc != 7) {
     std::fprintf(err, "Usage: %s job-id user title copies options [file]\n", kProgramName);
     return 1;
   }
   FilterJob job;
   if (!read_copies(argv[4], job.settings.copies)) {
-    std::fprintf(err, "ERROR: Bad copies count \"%s\"\n", argv[4]);
+    std::fprintf(err, "ERROR: Bad copies count \"%s\"\n", escaped(argv[4]).c_str());
     return 1;
   }
   apply_options(argv[5], ppd_path, job, err);
 
-  const std::unique_ptr<std::FILE, FileCloser> errors(open_error_lines(err));
-  std::FILE* const job_err = errors ? errors.get() : err;
   std::unique_ptr<std::FILE, FileCloser> file;
   if (argc == 7) {
     file.reset(std::fopen(argv[6], "rb"));
     if (!file) {
-      std::fprintf(err, "ERROR: Unable to open the print file \"%s\": %s\n", argv[6],
+      std::fprintf(err, "ERROR: Unable to open the print file \"%s\": %s\n", escaped(argv[6]).c_str(),
                    std::strerror(errno));
       return 1;
     }
     in = file.get();
   }
-  ByteBuffer text(job_err);
-  if (!read_all(in, text, err)) return 1;
-  file.reset();
 
-  const TextCode code = text_code_of(job.kanji, text.bytes());
-  std::fprintf(err, "INFO: Printing %s text\n", text_code_name(code));
-  ByteBuffer converted(job_err);
-  std::span<const std::uint8_t> euc = text.bytes();
-  if (code != TextCode::Ascii && code != TextCode::EucJp) {
-    if (!to_euc(code, text.bytes(), converted, err)) return 1;
-    euc = converted.bytes();
-  }
-
-  job.settings.kanji_code = kEucJp;
+  const auto page_done = [err](std::size_t page, int copies) {
+    std::fprintf(err, "PAGE: %zu %d\n", page, copies);
+  };
   PrinterOut printer(fileno(out));
-  return print_bytes(job.settings, euc, printer, kProgramName, job_err) == 0 ? 0 : 1;
+  text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
+  int read_error = 0;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const std::size_t n = std::fread(block, 1, sizeof block, in);
+    if (n != 0 && !text_job.feed({block, n})) break;
+    if (n == sizeof block) continue;
+    if (std::ferror(in)) {
+      read_error = errno != 0 ? errno : EIO;
+      std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
+    }
+    break;
+  }
+  file.reset();
+  const int status = text_job.finish(read_error);
+  if (text_job.refused()) {
+    std::fputs("ERROR: The print file is not text: no reading of it fits (name its encoding with KanjiCode to "
+               "print it all the same)\n",
+               err);
+    return 1;
+  }
+  const std::optional<text::Encoding> encoding = text_job.encoding();
+  std::fprintf(err, "INFO: Printing %s text\n", encoding ? text::encoding_name(*encoding) : "ASCII");
+  report_counts(text_job.counts(), err);
+  return status;
 }
 
 void run_texttokanaprint(int argc, char** argv) {

@@ -1,32 +1,32 @@
 // SPDX-License-Identifier: Apache-2.0
 // texttokanaprint, the CUPS filter: CUPS's filter convention on the outside
 // (argv of job, user, title, copies, options and an optional file; messages
-// as "ERROR: ..." lines; exit status 0 or 1), kanaprint's job inside. The
-// text, in whichever encoding, is brought to EUC-JP and printed as kanaprint
-// prints EUC-JP text with the same settings.
+// as "ERROR:", "WARNING:", "INFO:" and "PAGE:" lines; exit status 0 or 1),
+// the text library inside, which prints the text as kanaprint prints it.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
+#include <string>
 
-#include "base/settings.h"
+#include "text/text_job.h"
 
 namespace kanaprint {
 
-// The KanjiCode option: the encoding of the text, or Auto to detect it.
-enum class KanjiChoice : std::uint8_t { Auto, Utf8, EucJp, ShiftJis, Jis };
-
 struct FilterJob {
-  JobSettings settings;  // kanji_code stays 0: the job reads EUC-JP
-  KanjiChoice kanji = KanjiChoice::Auto;
+  text::TextSettings settings;
 };
 
 // Applies the PPD's defaults and the job's options (CUPS's option text, as
 // in argv[5]) to `job`. With a PPD (`ppd_path` not null) its options are
 // marked as CUPS marks them (media=... selects a PageSize, a value that is
 // no choice leaves the default); without one the job's words alone count.
-// Values that are ignored are reported as "WARNING: ..." lines on `err`.
+// Values that are ignored, and options the printer cannot honour, are
+// reported as one "WARNING: ..." line each on `err`.
 void apply_options(const char* options_text, const char* ppd_path, FilterJob& job, std::FILE* err);
+
+// `text` for a message: every control character as \xNN, so that no value
+// can end the message's line or begin another.
+std::string escaped(const char* text);
 
 // Runs the filter on argv with the PPD at `ppd_path` (none when null) and
 // the given streams (the text from argv[6], else from `in`); returns 0 when

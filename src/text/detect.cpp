@@ -120,8 +120,9 @@ Detection detect_encoding(std::span<const std::uint8_t> window) {
     else if (b == kEsc && japanese_designation(window, i)) designation = true;
     else if (stray_control(b)) ++stray;
   }
-  // Binary data: controls that no text holds in one byte of eight or more.
-  const auto binary = [&window](std::size_t bad) { return bad * 8 > window.size(); };
+  // Binary data: controls that no text holds, or invalid sequences, in one
+  // character of four or more.
+  const auto binary = [&window](std::size_t bad) { return bad >= 4 && bad * 4 > window.size(); };
   if (!eight_bit) {
     if (binary(stray)) return {Detection::kBinary, Encoding::kUtf8};
     return {designation ? Detection::kText : Detection::kAscii, Encoding::kJis};

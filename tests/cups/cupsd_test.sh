@@ -120,8 +120,8 @@ job() {
   same_bytes "$name" "$work/want" "$device" || show_log
 }
 
-job "Shift_JIS, two copies on B5" "$examples/sample.sjis.txt" "-n 2 -o PageSize=B5" "-ps B5 -cp 2"
+job "Shift_JIS, two copies on B5" "$examples/sample.sjis.txt" "-n 2 -o PageSize=B5" "-ps B5 -cp 2 -ls 12.000001"
 job "UTF-8, Letter at 12 cpi and 8 lpi in Gothic" "$examples/sample.utf8.txt" \
   "-o media=Letter -o cpi=12 -o lpi=8 -o KanjiFont=Gothic" "-ps LT -fs 6 10 -ls 9 -fk 1"
-job "JIS, three copies with the page length" "$examples/sample.jis.txt" "-n 3 -o PageLength=True" "-sp 1 -cp 3"
+job "JIS, three copies with the page length" "$examples/sample.jis.txt" "-n 3 -o PageLength=True" "-sp 1 -cp 3 -ls 12.000001"
 finish

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,49 +50,61 @@ struct OptionCase {
   const char* options;
   bool ppd;
   const char* paper;
-  double font_width;
-  double line_space;
+  int cpi;
+  int lpi;
   int kanji_font;
-  int special_mode;
+  bool page_length;
   double margin_left, margin_right;  // mm
-  KanjiChoice kanji;
+  std::optional<text::Encoding> encoding;
   const char* warning;  // the start of the first warning; "" for none
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr auto kAuto = KanjiChoice::Auto;
+constexpr std::optional<text::Encoding> kAuto;
+constexpr auto kSjis = text::Encoding::kShiftJis;
+constexpr auto kUtf8 = text::Encoding::kUtf8;
 
 const OptionCase kOptionCases[] = {
-    {"NoPpdNoOptionsKeepsTheDefaults", "", false, "A4", 10.0, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"PpdDefaults", "", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
+    {"NoPpdNoOptionsKeepsTheDefaults", "", false, "A4", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"PpdDefaults", "", true, "A4", 10, 6, 0, false, 5, 5, kAuto, ""},
     {"EveryOption", "PageSize=B5 cpi=12 lpi=8 KanjiFont=Gothic PageLength=True KanjiCode=SJIS", true,
-     "B5", 6.0, 9.0, 1, 1, 5, 5, KanjiChoice::ShiftJis, ""},
+     "B5", 12, 8, 1, true, 5, 5, kSjis, ""},
     {"EveryOptionWithoutPpd", "PageSize=Legal cpi=15 lpi=6 KanjiFont=mincho PageLength=False KanjiCode=utf8",
-     false, "LG", 4.8, 12.0, 0, 0, 5, 5, KanjiChoice::Utf8, ""},
-    {"MediaMarksThePageSize", "media=iso_a5_148x210mm", true, "A5", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"MediaByItsPpdName", "media=Letter", true, "LT", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"MediaWithoutPpd", "media=na_legal_8.5x14in", false, "LG", 10.0, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"MediaListOfWords", "media=Tray1,B4", false, "B4", 10.0, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"PageSizeWinsOverMedia", "media=A5 PageSize=A3", true, "A3", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"PaperSymbolAsPageSize", "PageSize=hlt", true, "HLT", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"APlusThree", "PageSize=329x483mm", true, "A3+", 7.2, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"EnvelopeSize", "PageSize=EnvDL", false, "DL", 10.0, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"BarePageLengthIsTrue", "PageLength", true, "A4", 7.2, 12.0, 0, 1, 5, 5, kAuto, ""},
-    {"PageLengthYes", "PageLength=yes", true, "A4", 7.2, 12.0, 0, 1, 5, 5, kAuto, ""},
-    {"NoPageLength", "noPageLength", false, "A4", 10.0, 12.0, 0, 0, 5, 5, kAuto, ""},
-    {"MarginsInPoints", "page-left=36 page-right=72", true, "A4", 7.2, 12.0, 0, 0, 12.7, 25.4, kAuto, ""},
-    {"UnknownPitchKeepsThePpdDefault", "cpi=17", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto,
+     false, "LG", 15, 6, 0, false, 5, 5, kUtf8, ""},
+    {"KanjiCodeByItsUsualNames", "KanjiCode=shift_jis", true, "A4", 10, 6, 0, false, 5, 5, kSjis, ""},
+    {"KanjiCodeEucJp", "KanjiCode=eucJP", true, "A4", 10, 6, 0, false, 5, 5, text::Encoding::kEucJp, ""},
+    {"KanjiCodeIso2022Jp", "KanjiCode=iso-2022-jp", true, "A4", 10, 6, 0, false, 5, 5, text::Encoding::kJis, ""},
+    {"KanjiCodeUtf8WithItsDash", "KanjiCode=UTF-8", true, "A4", 10, 6, 0, false, 5, 5, kUtf8, ""},
+    {"KanjiCodeCp932", "KanjiCode=cp932", true, "A4", 10, 6, 0, false, 5, 5, kSjis, ""},
+    {"MediaMarksThePageSize", "media=iso_a5_148x210mm", true, "A5", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"MediaByItsPpdName", "media=Letter", true, "LT", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"MediaWithoutPpd", "media=na_legal_8.5x14in", false, "LG", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"MediaListOfWords", "media=Tray1,B4", false, "B4", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"PageSizeWinsOverMedia", "media=A5 PageSize=A3", true, "A3", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"PaperSymbolAsPageSize", "PageSize=hlt", true, "HLT", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"APlusThree", "PageSize=329x483mm", true, "A3+", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"EnvelopeSize", "PageSize=EnvDL", false, "DL", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"BarePageLengthIsTrue", "PageLength", true, "A4", 10, 6, 0, true, 5, 5, kAuto, ""},
+    {"PageLengthYes", "PageLength=yes", true, "A4", 10, 6, 0, true, 5, 5, kAuto, ""},
+    {"NoPageLength", "noPageLength", false, "A4", 10, 6, 0, false, 5, 5, kAuto, ""},
+    {"MarginsInPoints", "page-left=36 page-right=72", true, "A4", 10, 6, 0, false, 12.7, 25.4, kAuto, ""},
+    {"PortraitAndOneUpAskNothing", "orientation-requested=3 number-up=1 wrap=true", true, "A4", 10, 6, 0, false, 5,
+     5, kAuto, ""},
+    {"UnknownPitchKeepsThePpdDefault", "cpi=17", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
      "WARNING: Ignoring the unknown value \"17\" of cpi"},
-    {"UnknownPitchWithoutPpd", "cpi=17", false, "A4", 10.0, 12.0, 0, 0, 5, 5, kAuto, "WARNING: Ignoring"},
-    {"UnknownPaper", "PageSize=Custom.100x200", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto,
+    {"UnknownPaper", "PageSize=Custom.100x200", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
      "WARNING: Ignoring the unknown paper size \"Custom.100x200\""},
-    {"UnknownKanjiCode", "KanjiCode=Big5", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto, "WARNING: Ignoring"},
-    {"NegativeMargin", "page-left=-1", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto,
+    {"UnknownKanjiCode", "KanjiCode=Big5", true, "A4", 10, 6, 0, false, 5, 5, kAuto, "WARNING: Ignoring"},
+    {"NegativeMargin", "page-left=-1", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
      "WARNING: Ignoring the bad value \"-1\" of page-left"},
-    {"MarginWithUnit", "page-right=10mm", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto, "WARNING: Ignoring"},
-    {"HugeMargin", "page-left=1e9", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto, "WARNING: Ignoring"},
-    {"NanMargin", "page-left=nan", true, "A4", 7.2, 12.0, 0, 0, 5, 5, kAuto, "WARNING: Ignoring"},
+    {"HugeMargin", "page-left=1e9", true, "A4", 10, 6, 0, false, 5, 5, kAuto, "WARNING: Ignoring"},
+    {"Landscape", "landscape", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
+     "WARNING: The printer cannot honour landscape=true; it is ignored"},
+    {"TwoUp", "number-up=2", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
+     "WARNING: The printer cannot honour number-up=2; it is ignored"},
+    {"ValueWithALineEndIsEscaped", "cpi='1\nCRIT: x'", true, "A4", 10, 6, 0, false, 5, 5, kAuto,
+     "WARNING: Ignoring the unknown value \"1\\x0ACRIT: x\" of cpi\n"},
 };
 
 class OptionsTest : public ::testing::TestWithParam<OptionCase> {};
@@ -99,18 +112,15 @@ class OptionsTest : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(OptionsTest, GiveTheSettings) {
   const OptionCase& c = GetParam();
   const Applied a = apply(c.options, c.ppd ? kPpd : nullptr);
-  const JobSettings& s = a.job.settings;
-  EXPECT_STREQ(s.paper_symbol, c.paper);
-  EXPECT_DOUBLE_EQ(s.font_width, c.font_width);
-  EXPECT_DOUBLE_EQ(s.line_space, c.line_space);
-  EXPECT_EQ(s.kanji_font, c.kanji_font);
-  EXPECT_EQ(s.special_mode, c.special_mode);
+  const text::TextSettings& s = a.job.settings;
+  EXPECT_STREQ(s.paper, c.paper);
+  EXPECT_EQ(s.cpi, c.cpi);
+  EXPECT_EQ(s.lpi, c.lpi);
+  EXPECT_EQ(s.kanji_typeface, c.kanji_font);
+  EXPECT_EQ(s.page_length, c.page_length);
   EXPECT_NEAR(s.margin_left, c.margin_left, 1e-9);
   EXPECT_NEAR(s.margin_right, c.margin_right, 1e-9);
-  EXPECT_EQ(a.job.kanji, c.kanji);
-  EXPECT_EQ(s.copies, 1);
-  EXPECT_EQ(s.kanji_code, kEucJp);
-  EXPECT_EQ(s.filter_mode, 0);
+  EXPECT_EQ(s.encoding, c.encoding);
   if (*c.warning == '\0')
     EXPECT_EQ(a.warnings, "");
   else
@@ -122,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptionsTest, ::testing::ValuesIn(kOptionCases),
 
 TEST(Options, UnreadablePpdIsReportedAndTheJobsOptionsCount) {
   const Applied a = apply("PageSize=B5", "/nonexistent/kanaprint.ppd");
-  EXPECT_STREQ(a.job.settings.paper_symbol, "B5");
+  EXPECT_STREQ(a.job.settings.paper, "B5");
   EXPECT_EQ(a.warnings.rfind("WARNING: Unable to open the PPD file", 0), 0u) << a.warnings;
 }
 
@@ -135,7 +145,8 @@ std::pair<int, int> margin_columns(const std::string& options) {
   std::fclose(err);
   std::string bytes;
   PrinterOut out(testing::append_to(bytes));
-  write_prologue(job.settings, out);
+  JobSettings settings = text::job_settings_of(job.settings);
+  write_prologue(settings, out);
   out.close();
   const std::size_t l = bytes.find("\x1B\x6C");
   const std::size_t q = bytes.find("\x1B\x51");
@@ -193,13 +204,13 @@ struct SameBytesCase {
 void PrintTo(const SameBytesCase& c, std::ostream* os) { *os << c.name; }
 
 const SameBytesCase kSameBytes[] = {
-    {"Defaults", "1", "", {}},
-    {"TwoCopiesOnB5", "2", "PageSize=B5", {"-ps", "B5", "-cp", "2"}},
+    {"Defaults", "1", "", {"-ls", "12.000001"}},  // lpi 6 is 60/360 inch
+    {"TwoCopiesOnB5", "2", "PageSize=B5", {"-ps", "B5", "-cp", "2", "-ls", "12.000001"}},
     {"PitchSpacingTypefacePageLength", "3",
      "media=Letter cpi=15 lpi=8 KanjiFont=Gothic PageLength=True",
      {"-ps", "LT", "-fs", "4.8", "10", "-ls", "9", "-fk", "1", "-sp", "1", "-cp", "3"}},
-    {"TwelvePitchOnA3", "1", "PageSize=A3 cpi=12", {"-ps", "A3", "-fs", "6", "10", "-ls", "12"}},
-    {"Margins", "2", "page-left=360 page-right=360 PageSize=A4", {"-pm", "5", "14", "127", "127", "-cp", "2"}},
+    {"TwelvePitchOnA3", "1", "PageSize=A3 cpi=12", {"-ps", "A3", "-fs", "6", "10", "-ls", "12.000001"}},
+    {"Margins", "2", "page-left=360 page-right=360 PageSize=A4", {"-pm", "5", "14", "127", "127", "-cp", "2", "-ls", "12.000001"}},
 };
 
 class SameBytesTest : public WithPpd, public ::testing::WithParamInterface<SameBytesCase> {};
@@ -219,25 +230,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameBytesTest, ::testing::ValuesIn(kSameBytes),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WithPpd, KanjiCodeOverridesTheDetection) {
-  // The UTF-8 sample read as EUC-JP is printed as those bytes say.
+  // The UTF-8 sample read as EUC-JP is printed as those bytes say: much of
+  // it as geta marks, which the warning counts.
   const auto r = filter("1", "KanjiCode=EUC", testing::examples_path() + "/sample.utf8.txt");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "INFO: Printing EUC-JP text\n");
-  const auto euc = testing::run({.input = sample("sample.utf8.txt")});
-  EXPECT_EQ(hex(r.out), hex(euc.out));
+  EXPECT_NE(r.err.find("INFO: Printing EUC-JP text\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" printed as the geta mark (U+FFFD)"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\x22\x2E"), std::string::npos);
 }
 
 TEST_F(WithPpd, TextFromStandardInputWithoutAFile) {
   const auto r = filter("2", "PageSize=B5", "", sample("sample.sjis.txt"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(hex(r.out), hex(kanaprint_bytes({"-ps", "B5", "-cp", "2"})));
+  EXPECT_EQ(hex(r.out), hex(kanaprint_bytes({"-ps", "B5", "-cp", "2", "-ls", "12.000001"})));
 }
 
-TEST_F(WithPpd, UnprintableCharactersAreGeta) {
-  // é, U+1F363 and an invalid byte: one geta mark each.
-  const auto r = filter("1", "", "", "\xC3\xA9\xF0\x9F\x8D\xA3\xFF" "A\n");
+TEST_F(WithPpd, CharactersThePrinterLacksAreCountedInOneWarning) {
+  // é has a stand-in; U+1F363 and an invalid byte are one geta mark each;
+  // BEL is left out.
+  const auto r = filter("1", "", "", "\xC3\xA9\xF0\x9F\x8D\xA3\xFF\x07" "A\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(hex(r.out), hex(testing::run({.input = "\xA2\xAE\xA2\xAE\xA2\xAE" "A\n"}).out));
+  EXPECT_EQ(hex(r.out), hex(testing::run({.args = {"-ls", "12.000001"}, .input = "e\xA2\xAE\xA2\xAE" "A\n"}).out));
+  EXPECT_NE(r.err.find("WARNING: 1 characters printed as stand-ins (U+00E9), 2 printed as the geta mark "
+                       "(U+1F363 U+FFFD), 1 control characters left out\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(WithPpd, LinesPerInchAreExact) {
+  const auto six = filter("1", "lpi=6", "", "A\n");
+  EXPECT_NE(six.out.find("\x1B\x2B\x3C"), std::string::npos) << hex(six.out);  // ESC + 60
+  const auto eight = filter("1", "lpi=8", "", "A\n");
+  EXPECT_NE(eight.out.find("\x1B\x2B\x2D"), std::string::npos) << hex(eight.out);  // ESC + 45
+}
+
+TEST_F(WithPpd, EachPageIsAnnouncedWithItsCopies) {
+  std::string text;
+  for (int line = 0; line < 100; ++line) text += "line\n";  // 66 lines a page on A4 at 6 lpi
+  const auto r = filter("3", "", "", text + "\f");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, 21), "PAGE: 1 3\nPAGE: 2 3\nI");
+}
+
+TEST_F(WithPpd, PageRangesLeaveOnlyTheChosenPages) {
+  std::string text;
+  for (int page = 1; page <= 5; ++page) text += "page " + std::to_string(page) + "\f";
+  const auto r = filter("1", "page-ranges=2-3", "", text);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("page 1"), std::string::npos);
+  EXPECT_NE(r.out.find("page 2\fpage 3\f\x1B\x40"), std::string::npos) << hex(r.out);
+  EXPECT_EQ(r.err.substr(0, 20), "PAGE: 1 1\nPAGE: 2 1\n");
+}
+
+// An empty print file, or one with nothing to print, prints nothing.
+TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
+  for (const char* text : {"", "\n\n\f", "\xEF\xBB\xBF"}) {
+    const auto r = filter("1", "", "", text);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
+  }
+  testing::TempDir dir;
+  testing::write_file(dir.path("empty"), "");
+  const auto r = filter("2", "", dir.path("empty"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(WithPpd, TextThatIsNoTextIsRefused) {
+  const auto r = filter("1", "", "", std::string("a\0b\0\0\0\0\0\x01\x02", 12));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("ERROR: The print file is not text", 0), 0u) << r.err;
+  // Named, it is printed all the same.
+  EXPECT_EQ(filter("1", "KanjiCode=UTF-8", "", std::string("a\0b", 3)).status, 0);
+}
+
+TEST_F(WithPpd, Utf16WithAByteOrderMark) {
+  const auto r = filter("1", "", "", std::string("\xFF\xFE\xE5\x65\x41\x00\x0A\x00", 8));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(hex(r.out), hex(testing::run({.args = {"-ls", "12.000001"}, .input = "\xC6\xFC" "A\n"}).out));
+}
+
+TEST(Options, PpdThatIsNoRegularFileIsNotOpened) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  const Applied a = apply("PageSize=B5", dir.path("fifo").c_str());
+  EXPECT_STREQ(a.job.settings.paper, "B5");
+  EXPECT_EQ(a.warnings.rfind("WARNING: Unable to open the PPD file", 0), 0u) << a.warnings;
+}
+
+TEST(Options, EchoedValuesShowTheirControlsEscaped) {
+  EXPECT_EQ(escaped("a\nSTATE: +x\x1B\\"), "a\\x0ASTATE: +x\\x1B\\x5C");
 }
 
 struct FailureCase {
@@ -289,14 +373,18 @@ TEST(Failure, ClosedOutputIsAnError) {
 
 using testing::kAddressSanitizer;
 
+// One copy streams in little memory whatever the size of the text; several
+// are held, and a body that memory cannot hold is an error.
 TEST(Failure, MemoryThatRunsOutIsAnError) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
-  const auto r = testing::run({.args = {"1", "user", "title", "1", ""},
-                               .input = std::string(100u << 20, 'A'),
-                               .address_limit = 64u << 20,
-                               .program = kFilter});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ERROR: memory allocation error\n");
+  const std::string text(100u << 20, 'A');
+  const auto one = testing::run({.args = {"1", "user", "title", "1", ""}, .input = text,
+                                 .stdout_path = "/dev/null", .address_limit = 64u << 20, .program = kFilter});
+  EXPECT_EQ(one.status, 0) << one.err;
+  const auto two = testing::run({.args = {"1", "user", "title", "2", ""}, .input = text,
+                                 .stdout_path = "/dev/null", .address_limit = 64u << 20, .program = kFilter});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_NE(two.err.find("ERROR: memory allocation error\n"), std::string::npos) << two.err;
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/kanaprint" -cp 2 <"$examples/sample.euc-jp.txt" >"$work/got" ||
   fail "the packaged kanaprint exits with $?"
 same_bytes "packaged kanaprint" "$work/want" "$work/got"
+# The filter's 6 lines per inch are exactly 60/360 inch.
+"$KANAPRINT" -cp 2 -ls 12.000001 <"$examples/sample.euc-jp.txt" >"$work/want"
 "$work/root$filter_dir/texttokanaprint" 1 user title 2 "" "$examples/sample.utf8.txt" >"$work/got" 2>/dev/null ||
   fail "the packaged texttokanaprint exits with $?"
 same_bytes "packaged texttokanaprint" "$work/want" "$work/got"

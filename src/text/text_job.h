@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: Apache-2.0
+// A print job of text, for any program that prints text (the CUPS filter,
+// the printer application): its settings in the printer's own terms, the
+// text fed as it is read, the printer bytes written to the caller's stream,
+// and each page told as it is done. The bytes are kanaprint's for the same
+// settings wherever the text fits the printer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/printer_out.h"
+#include "base/settings.h"
+#include "text/encoding.h"
+#include "text/text_converter.h"
+
+namespace kanaprint::text {
+
+struct TextSettings {
+  std::optional<Encoding> encoding;  // none: told from the text
+  int cpi = 10;                      // characters per inch: 10, 12 or 15
+  int lpi = 6;                       // lines per inch: 6 or 8
+  int kanji_typeface = 0;            // FS k: 0 Mincho, 1 Gothic
+  bool page_length = false;          // ESC C from the paper's height
+  const char* paper = "A4";          // a symbol of kanaprint's paper table, or WxH in inches
+  double margin_left = 5.0;          // millimetres from the paper's edges
+  double margin_right = 5.0;
+  int copies = 1;
+  std::vector<PageRange> pages;      // none: every page
+  MissingCharacters* missing = nullptr;
+};
+
+// The job's settings as kanaprint's: the line spacing exactly 1/lpi inch
+// and the pitch exactly cpi, whatever the rounding of the set-up sequence.
+JobSettings job_settings_of(const TextSettings& text);
+
+class TextJob {
+ public:
+  // Told of each page when all its text was handed on: the page's number in
+  // the order printed, and how many copies of it the job prints.
+  using PageDone = std::function<void(std::size_t page, int copies)>;
+
+  // Writes to `out`, which finish() closes. Failures are reported to `err`
+  // under `program_name`, a line each, each line begun with `prefix`
+  // ("ERROR: " for CUPS).
+  TextJob(const TextSettings& settings, PrinterOut& out, PageDone page_done, const char* program_name,
+          const char* prefix, std::FILE* err);
+  ~TextJob();
+  TextJob(const TextJob&) = delete;
+  TextJob& operator=(const TextJob&) = delete;
+
+  // The next bytes of the text; false when the job takes no more (the text
+  // is refused, the output failed, or memory ran out).
+  bool feed(std::span<const std::uint8_t> bytes);
+  // Ends the job, closes the output, and returns 0 when it printed, else
+  // 1. `read_error` is the error number of a read that ended the text
+  // early (0: none), which the caller reports.
+  int finish(int read_error = 0);
+
+  // The text is no text that any reading fits (see detect.h): nothing was
+  // printed. Reported by finish().
+  bool refused() const { return converter_.refused(); }
+  std::optional<Encoding> encoding() const { return converter_.encoding(); }
+  const TextCounts& counts() const { return converter_.counts(); }
+  std::size_t pages() const { return converter_.pages(); }
+
+ private:
+  class Printer;
+  std::unique_ptr<Printer> printer_;
+  std::vector<std::uint8_t> prologue_;
+  TextConverter converter_;
+};
+
+}  // namespace kanaprint::text
