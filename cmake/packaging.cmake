@@ -119,6 +119,12 @@ if(TARGET kanaprint-view)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/kanaprint-view.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+if(TARGET kanaprint-app)
+  kanaprint_install_program(kanaprint-app)
+  kanaprint_install_manual(kanaprint-app.1)
+  kanaprint_install_unit(src/app/kanaprint-app.service)
+endif()
+
 if(TARGET texttokanaprint)
   set(KANAPRINT_CUPS_FILTER_DIR "" CACHE PATH
       "Where texttokanaprint is installed; empty: the CUPS filter directory (cups-config --serverbin)/filter")
@@ -165,7 +171,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 the byte stream for a printer that speaks ESC/P with the Japanese kanji\n\
 commands. The package also holds texttokanaprint, a CUPS filter that takes\n\
 text in UTF-8 too, detects the encoding, and a PPD for such printers, and\n\
-kanaprint-view, which traces the printer bytes and draws the pages.")
+kanaprint-view, which traces the printer bytes and draws the pages, and\n\
+kanaprint-app, a printer application that makes such a printer an IPP\n\
+Everywhere printer for text and pictures, with its systemd unit.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)

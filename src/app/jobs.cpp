@@ -44,7 +44,8 @@ std::int64_t units_of_hundredths(int hundredths_of_mm) {
 }  // namespace
 
 bool print_raw_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  const int fd = papplJobOpenFile(job, nullptr, 0, nullptr, nullptr, "r");
+  char path[1024];
+  const int fd = papplJobOpenFile(job, path, sizeof path, nullptr, nullptr, "r");
   if (fd < 0) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the print file: %s", std::strerror(errno));
     return false;

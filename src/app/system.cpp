@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/drivers.h"
+#include "app/text_job.h"
 
 #ifndef KANAPRINT_VERSION
 #error "KANAPRINT_VERSION must be defined by the build"
@@ -189,6 +190,7 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
   papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), driver_for_device,
                                set_up_printer, fill_driver, nullptr);
   papplSystemSetMIMECallback(system, detect_format, nullptr);
+  papplSystemAddMIMEFilter(system, "text/plain", kEscpFormat, print_text_job, nullptr);
 
   pappl_version_t version{};
   papplCopyString(version.name, kAppName, sizeof version.name);

@@ -72,8 +72,28 @@ for printer in narrow wide; do
   run_test "print-job-raster-$printer" "$printer" "$samples/print-job.test" -f "$page"
   run_test "ipp-everywhere-$printer" "$printer" "$samples/ipp-everywhere.test" -f "$page"
 done
-if [ -n "${KANAPRINT_APP_TEXT:-}" ]; then
-  run_test "print-job-text" narrow "$samples/print-job.test" -f "$text"
+run_test "print-job-text" narrow "$samples/print-job.test" -f "$text"
+
+# The text as the CUPS filter prints it with the same (default) options.
+if [ -n "${TEXTTOKANAPRINT:-}" ]; then
+  got=$work/narrow/$(ls -t "$work/narrow" | head -n 1)  # the last job
+  PPD= "$TEXTTOKANAPRINT" 1 user title 1 "" "$text" >"$work/filter.prn" 2>/dev/null
+  if [ -z "$got" ] || ! cmp -s "$work/filter.prn" "$got"; then
+    fail "the text job's bytes differ from texttokanaprint's"
+  else
+    echo "text round trip: $(stat -c %s "$got") bytes, the same as texttokanaprint's"
+  fi
+fi
+
+# The printer's own ESC/P, submitted through the local socket, passes through
+# byte for byte.
+if [ -s "$work/filter.prn" ]; then
+  app submit -d narrow -t raw-job "$work/filter.prn" >/dev/null || fail "submitting a raw job"
+  for _ in $(seq 50); do
+    [ -e "$work/narrow/raw-job.prn" ] && [ -z "$(app jobs -d narrow 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  cmp -s "$work/filter.prn" "$work/narrow/raw-job.prn" || fail "the raw job did not pass through unchanged"
 fi
 
 # The print steps' jobs reached the device: one file per job title.

@@ -37,7 +37,10 @@ expect -rw-r--r-- /usr/share/man/man1/texttokanaprint.1.gz
 expect -rw-r--r-- /usr/share/ppd/kanaprint/kanaprint.ppd
 expect -rw-r--r-- /usr/share/doc/kanaprint/copyright
 expect -rw-r--r-- /usr/share/doc/kanaprint/changelog.gz
-if grep -v -E " \./(usr/(lib/|share/)?|usr/(bin|lib/cups|share/(man|ppd|doc))/.*)$" <<<"$listing" >&2; then
+expect -rwxr-xr-x /usr/bin/kanaprint-app
+expect -rw-r--r-- /usr/share/man/man1/kanaprint-app.1.gz
+expect -rw-r--r-- /usr/lib/systemd/system/kanaprint-app.service
+if grep -v -E " \./(usr/(lib/|share/)?|usr/lib/systemd/(system/)?|usr/(bin|lib/cups|lib/systemd/system|share/(man|ppd|doc))/.*)$" <<<"$listing" >&2; then
   fail "the package holds files outside its layout"
 fi
 

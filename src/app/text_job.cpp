@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: Apache-2.0
+// Text jobs: the job's text, in the encoding it names or the one detected,
+// printed in the printer's kanji mode by the text library, with the job's
+// media, copies, page ranges and vendor options.
+#include "app/text_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/device_out.h"
+#include "app/drivers.h"
+#include "setup/paper.h"
+#include "text/encoding.h"
+#include "text/text_job.h"
+
+namespace kanaprint::app {
+namespace {
+
+constexpr char kProgramName[] = "kanaprint-app";
+
+const char* vendor(const pappl_pr_options_t& options, const char* name) {
+  return cupsGetOption(name, options.num_vendor, options.vendor);
+}
+
+// The paper of the job's media: the row of the paper table of that size,
+// else the size itself as kanaprint's width-x-height text in inches.
+const char* paper_of(const pappl_media_col_t& media, std::string& text) {
+  for (const PaperSize& paper : paper_table()) {
+    const long width = std::lround(paper.width * 2540), length = std::lround(paper.height * 2540);
+    if (std::labs(width - media.size_width) <= 2 && std::labs(length - media.size_length) <= 2) return paper.symbol;
+  }
+  char size[64];
+  std::snprintf(size, sizeof size, "%gx%g", media.size_width / 2540.0, media.size_length / 2540.0);
+  text = size;
+  return text.c_str();
+}
+
+// The job's options as the text library's settings.
+void apply_options(const pappl_pr_options_t& options, text::TextSettings& settings, std::string& paper) {
+  settings.paper = paper_of(options.media, paper);
+  settings.copies = options.copies > 0 ? options.copies : 1;
+  if (const char* code = vendor(options, kKanjiCode); code != nullptr && std::strcmp(code, "auto") != 0)
+    settings.encoding = text::encoding_named(code);
+  if (const char* cpi = vendor(options, kCharactersPerInch)) settings.cpi = std::atoi(cpi);
+  if (const char* lpi = vendor(options, kLinesPerInch)) settings.lpi = std::atoi(lpi);
+  if (const char* face = vendor(options, kKanjiTypeface)) settings.kanji_typeface = std::strcmp(face, "gothic") == 0 ? 1 : 0;
+  if (const char* set = vendor(options, kSetPageLength)) settings.page_length = std::strcmp(set, "true") == 0;
+  if (options.first_page > 1 || options.last_page < INT_MAX)
+    settings.pages.push_back({options.first_page, options.last_page});
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+struct OptionsDeleter {
+  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
+};
+
+// The job's messages, each line logged as an error of the job.
+void log_lines(pappl_job_t* job, const char* text, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const void* lf = std::memchr(text + at, '\n', size - at);
+    const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - text) : size;
+    if (end > at) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%.*s", static_cast<int>(end - at), text + at);
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
+  char* messages = nullptr;
+  std::size_t messages_size = 0;
+  std::unique_ptr<std::FILE, FileCloser> err(open_memstream(&messages, &messages_size));
+  if (!err) return false;
+  const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(papplJobCreatePrintOptions(job, 0, false));
+  if (!options) return false;
+  char path[1024];
+  const int fd = papplJobOpenFile(job, path, sizeof path, nullptr, nullptr, "r");
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the print file: %s", std::strerror(errno));
+    return false;
+  }
+
+  text::TextSettings settings;
+  std::string paper;
+  apply_options(*options, settings, paper);
+  DeviceOut out(device);
+  text::TextJob text_job(
+      settings, out.out(), [job](std::size_t, int copies) { papplJobSetImpressionsCompleted(job, copies); },
+      kProgramName, "", err.get());
+  int read_error = 0;
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) read_error = errno;
+    if (got <= 0) break;
+    if (!text_job.feed({block, static_cast<std::size_t>(got)})) break;
+  }
+  close(fd);
+  const bool ok = text_job.finish(read_error) == 0 && out.finish();
+  err.reset();
+  log_lines(job, messages, messages_size);
+  std::free(messages);
+  return ok;
+}
+
+}  // namespace kanaprint::app
