@@ -13,7 +13,7 @@ package="$filter libcups2-dev libfreetype-dev libpng-dev libfontconfig-dev libpa
 all="$package googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
-  fonts-ipafont-mincho fonts-ipafont-gothic lintian cups-ipp-utils ghostscript"
+  fonts-ipafont-mincho fonts-ipafont-gothic lintian cups-ipp-utils ghostscript nkf"
 
 case "${1:-all}" in
   filter) packages=$filter ;;

@@ -41,7 +41,7 @@ int weight(char32_t c) {
   if (in(c, 0x3041, 0x309E)) return 12;  // hiragana
   if (in(c, 0x30A1, 0x30FE)) return 8;   // katakana and the long vowel mark
   if (in(c, 0x3000, 0x303F)) return 6;   // ideographic punctuation
-  if (in(c, 0xFF61, 0xFF9F)) return -2;  // half-width katakana
+  if (in(c, 0xFF61, 0xFF9F)) return -1;  // half-width katakana
   if (in(c, 0xE000, 0xF8FF)) return -20;  // private use
   const printer::JisCode jis = printer::jis0208_code(c);
   if (jis >= 0x3021) {
@@ -51,7 +51,7 @@ int weight(char32_t c) {
   if (jis != 0) return in(c, 0xFF01, 0xFF5E) ? 2 : 1;  // the symbols and full-width letters
   if (in(c, 0x4E00, 0x9FFF) || in(c, 0x3400, 0x4DBF)) return -8;  // kanji that JIS X 0208 lacks
   if (in(c, 0xA0, 0xBF)) return -4;  // Latin-1 symbols
-  if (in(c, 0xC0, 0xFF)) return 0;   // Latin-1 letters
+  if (in(c, 0xC0, 0xFF)) return -1;  // Latin-1 letters
   return -6;
 }
 
