@@ -54,8 +54,8 @@ inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std:
 }
 
 // EUC-JP kanji, written with their high bits cleared, while every byte is
-// A1 or above (so no second byte is a line feed, or becomes one or an ESC)
-// and every lead byte (the even bytes) is below FF. Whole pairs only.
+// in A1..FE: a lead byte and a second byte whose JIS form is 21..7E. Whole
+// pairs only.
 inline void copy_euc_kanji(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
   const __m128i a1 = _mm_set1_epi8(static_cast<char>(0xA1));
   const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -64,10 +64,11 @@ inline void copy_euc_kanji(const std::uint8_t*& p, const std::uint8_t* end, std:
     const __m128i v = load(p);
     store(dst, _mm_and_si128(v, low));
     const unsigned at_least_a1 = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(_mm_max_epu8(v, a1), v)));
-    const unsigned lead_ff = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, ff))) & 0x5555u;
-    if (!keep((~at_least_a1 & 0xFFFFu) | lead_ff, ~1u, p, dst)) break;
+    const unsigned is_ff = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, ff)));
+    if (!keep((~at_least_a1 & 0xFFFFu) | is_ff, ~1u, p, dst)) break;
   }
-  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1; p += 2, dst += 2) {
+  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1 && p[1] != 0xFF;
+       p += 2, dst += 2) {
     dst[0] = p[0] & 0x7F;
     dst[1] = p[1] & 0x7F;
   }

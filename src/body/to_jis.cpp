@@ -24,12 +24,14 @@ std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
   return dst + N;
 }
 
-// A kanji pair that would hold a line feed or an ESC is not a character:
-// it would end the printer's line or start a command inside the text, so
-// such a pair is dropped like a torn one.
-constexpr bool is_printable_pair(std::uint8_t second) {
-  return second != kLineFeed && second != kEsc;
-}
+// A pair is sent only when both bytes of its JIS form lie in 21..7E, the
+// code positions of JIS X 0208: any other byte inside a kanji run is a
+// control code to the printer (a line feed, a form feed, an ESC, the FS
+// that would end the run). Otherwise the lead byte is dropped and the byte
+// after it is read again as a byte of its own when it is below 80 (ASCII,
+// a control code, ESC, the line feed), or dropped with the lead when it is
+// 80 or above, as the web's decoders treat a bad pair.
+constexpr bool is_jis_byte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
 }  // namespace
 
@@ -50,13 +52,14 @@ void JisConverter::end_line() {
 }
 
 // EUC-JP:
-//   A1..FE  kanji lead byte: both bytes written with the high bit cleared
+//   A1..FE  kanji lead byte: both bytes written with the high bit cleared,
+//           when the second is 21..7E or A1..FE (else see is_jis_byte)
 //   8E      SS2: the next byte is a half-width katakana, written as it is
 //   8F      SS3: a JIS X 0212 character, which the printer lacks; skipped
 //   other   a single byte (00..8D, 90..A0, FF), written as it is
-// A lead byte whose second byte would be the line feed has no second byte
-// and is dropped, and the skip after SS3 stops before the line feed, so the
-// line feed always ends the line's output.
+// A lead byte before the line feed has no second byte and is dropped, and
+// the skip after SS3 stops before the line feed, so the line feed always
+// ends the line's output.
 template <class Form>
 std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   std::uint8_t* const start = dst;
@@ -105,13 +108,18 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
       if (next == kLineFeed) end_line();
       continue;
     }
-    if (next == kLineFeed) continue;  // torn lead byte: dropped
+    const std::uint8_t cell = next & 0x7F;
+    if (!is_jis_byte(cell)) {  // no character: the lead is dropped
+      if (next >= 0x80) ++p;   // and the second byte with it
+      continue;
+    }
     ++p;
-    const std::uint8_t second = next & 0x7F;
-    if (!is_printable_pair(second)) continue;
-    if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
+    if (run_ != Run::Kanji) {
+      dst = put(dst, Form::kKanji);
+      run_ = Run::Kanji;
+    }
     *dst++ = b & 0x7F;
-    *dst++ = second;
+    *dst++ = cell;
   }
   return static_cast<std::size_t>(dst - start);
 }
@@ -135,9 +143,16 @@ constexpr auto kSjisRows = [] {
   return table;
 }();
 
-// A trail byte of a real character (40..7E, 80..FC): never the line feed,
-// and its cell is 21..7E, never a line feed or an ESC.
-constexpr bool is_sjis_trail(std::uint8_t t) { return t >= 0x40 && t != 0x7F && t <= 0xFC; }
+// The trail bytes whose cell is 21..7E by the arithmetic: 40..FC, 7F
+// included (it gives cell 60). The row of every lead byte is 21..7E.
+constexpr bool is_sjis_trail(std::uint8_t t) { return t >= 0x40 && t <= 0xFC; }
+static_assert([] {
+  for (int t = 0; t < 256; ++t)
+    if (is_sjis_trail(static_cast<std::uint8_t>(t)) !=
+        is_jis_byte(sjis::trail_of(static_cast<std::uint8_t>(t)).cell))
+      return false;
+  return true;
+}());
 
 }  // namespace
 
@@ -174,10 +189,15 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
       }
     }
     // b is a lead byte, and p is at its trail.
-    if (*p == kLineFeed) continue;  // torn lead byte: dropped
+    if (!is_sjis_trail(*p)) {  // no character: the lead is dropped
+      if (*p >= 0x80) ++p;     // and the trail with it
+      continue;
+    }
     const sjis::Trail trail = kSjisTrails[*p++];
-    if (!is_printable_pair(trail.cell)) continue;
-    if (run_ != Run::Kanji) dst = put(dst, Form::kKanji), run_ = Run::Kanji;
+    if (run_ != Run::Kanji) {
+      dst = put(dst, Form::kKanji);
+      run_ = Run::Kanji;
+    }
     *dst++ = static_cast<std::uint8_t>(kSjisRows[b] + trail.next_row);
     *dst++ = trail.cell;
   }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The printer set-up sequence: the settings of a job turned into ESC/P
-// commands, in the printer's own arithmetic.
+// commands, in the extended-precision arithmetic described below.
 //
 // The arithmetic: a product or quotient that becomes an integer is formed
 // from its double operands in the x87 extended format (64-bit significand)

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // The body converter: whole inputs to printer bytes, as tables of hex bytes.
 // Every case is also fed a byte at a time and written through each kind of
-// writer, which must not change a byte.
+// writer, which must not change a byte, and run through the executable.
 #include "body/convert_body.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "body/body_run.h"
+#include "support/body_reading.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -51,16 +53,52 @@ const Case kCases[] = {
     {"Ss3NeverTakesTheLineFeed", 0, 0, "1B 24 8F 0A", "24 0A"},
     {"TornLeadKeepsTheLineFeed", 0, 0, "B0 0A 41 0A", "0A 41 0A"},
     {"Ss2LineFeedEndsTheLine", 0, 0, "8E 0A 41 0A", "1C 2E 0A 41 0A"},
+    {"JisX0212Vanishes", 0, 0, "8F A2 AF 41", "41"},
+    {"TornLeadAlone", 0, 0, "B0 0A", "0A"},
+    {"Ss3StopsBeforeTheLineFeed", 0, 0, "41 8F 0A", "41 0A"},
+    {"SevenBitKatakanaNotRaised", 0, 0, "1B 28 49 31 0A", "1C 2E 31 0A"},
     // A last line without a line feed is kept, without a line feed.
     {"LastLineKept", 0, 0, "41 42", "41 42"},
     {"LastKanjiLineClosed", 0, 0, "B0 A1", "1C 26 30 21 1C 2E"},
     {"LastLineAfterLines", 0, 0, "41 0A 42", "41 0A 42"},
     {"LastLineTornLead", 0, 0, "41 B0", "41"},
     {"LastLineHeldEscIsDropped", 0, 0, "41 1B 24", "41 24"},
+    {"LastLineKatakanaThenAscii", 0, 0, "8E B1 41", "1C 2E B1 1C 2E 41"},
+    {"LastLoneSs2", 0, 0, "8E", "1C 2E"},  // SS2 takes the line feed, which is left out
+    {"LastLineTornLeadAfterALine", 0, 0, "41 0A B0", "41 0A"},
     // Shift_JIS
     {"SjisKanji", 1, 0, "88 9F 0A", "1C 26 30 21 1C 2E 0A"},
     {"SjisTornLead", 1, 0, "88 0A", "0A"},
     {"SjisKatakanaUnframed", 1, 0, "B1 0A", "B1 0A"},
+    {"SjisKatakanaLetter", 1, 0, "83 41", "1C 26 25 22 1C 2E"},  // last line
+    {"SjisSevenBitKatakanaNotRaised", 1, 0, "1B 28 49 31 0A", "1C 2E 31 0A"},
+    // A two-byte character is sent only when both bytes of its JIS form are
+    // 21..7E. Otherwise its lead byte is dropped, and the byte after it is
+    // read again when it is below 80, or dropped with the lead: text in the
+    // wrong encoding (UTF-8 above all) never puts a control code inside a
+    // kanji run.
+    {"EucSecondByteGivingLineFeed", 0, 0, "41 B0 8A 42 0A", "41 42 0A"},
+    {"EucSecondByteGivingLineFeedAtTheEnd", 0, 0, "B0 8A 41 0A", "41 0A"},
+    {"EucSecondByteGivingEscInARun", 0, 0, "B0 A1 B0 9B 42 0A", "1C 26 30 21 1C 2E 42 0A"},
+    {"EucSecondByteGivingEscBeforeARun", 0, 0, "B0 9B B0 A1 0A", "1C 26 30 21 1C 2E 0A"},
+    {"EucEscAfterALeadIsAnEsc", 0, 0, "30 AD 1B 5B 31 6D 0A", "30 5B 31 6D 0A"},
+    {"EucDesignationAfterALead", 0, 0, "B0 1B 24 42 B0 A1 0A", "1C 26 1C 26 30 21 1C 2E 0A"},
+    {"EucBlankAfterALead", 0, 0, "B0 20 41 0A", "20 41 0A"},
+    {"EucSecondBytesFfDelAnd8C", 0, 0, "B0 FF B0 7F B0 8C 0A", "7F 0A"},
+    {"EucSevenBitSecondByteIsACharacter", 0, 0, "B0 41 0A", "1C 26 30 41 1C 2E 0A"},
+    {"EucLeadBeforeSs2", 0, 0, "B0 8E B1 0A", "0A"},  // SS2 goes with the lead, B1 before the line feed
+    {"Utf8CharacterReadAsEuc", 0, 0, "E5 8C 97 0A", "97 0A"},  // 北
+    {"Utf8LineReadAsEuc", 0, 0,  // 北海道の医者: 1C 26 65 0C ... before
+     "E5 8C 97 E6 B5 B7 E9 81 93 E3 81 AE E5 8C BB E8 80 85 0A",
+     "97 1C 26 66 35 37 69 1C 2E 81 93 1C 26 2E 65 1C 2E 8C 1C 26 3B 68 1C 2E 80 85 0A"},
+    {"SjisTrailBelow40", 1, 0, "81 3B 41 42 43 0A", "3B 41 42 43 0A"},
+    {"SjisTrailGivingEsc", 1, 0, "81 3A 41 0A", "3A 41 0A"},
+    {"SjisTrailGivingLineFeed", 1, 0, "88 29 0A", "29 0A"},
+    {"SjisTrailGivingFormFeed", 1, 0, "81 2B 0A", "2B 0A"},
+    {"SjisTrailNul", 1, 0, "88 00 0A", "00 0A"},
+    {"SjisTrailAboveFcInARun", 1, 0, "88 9F 88 FD 41 0A", "1C 26 30 21 1C 2E 41 0A"},
+    {"SjisTrail7FIsCell60", 1, 0, "88 7F 0A", "1C 26 2F 60 1C 2E 0A"},
+    {"SjisTrailFfAtTheLineEnd", 1, 0, "88 FF 0A", "0A"},
     // JIS
     {"JisDesignations", 2, 0, "1B 24 42 30 21 1B 28 42 0A", "1C 26 30 21 1C 2E 0A"},
     {"JisFourByteDesignation", 2, 0, "1B 24 28 51 30 21 1B 28 42 0A", "1C 26 30 21 1C 2E 0A"},
@@ -73,20 +111,27 @@ const Case kCases[] = {
     {"JisKatakanaOnlyInItsRange", 2, 0, "1B 28 49 20 21 5F 60 0A", "1C 2E 20 A1 DF 60 0A"},
     {"JisKatakanaSurvivesAStrayEsc", 2, 0, "1B 28 49 1B 31 0A", "1C 2E B1 0A"},
     {"JisKatakanaEndsAtKanji", 2, 0, "1B 28 49 31 1B 24 42 31 0A", "1C 2E B1 1C 26 31 0A"},
+    {"JisKatakanaEndsAtRoman", 2, 0, "1B 28 49 31 1B 28 4A 31 0A", "1C 2E B1 1C 2E 31 0A"},
+    {"JisKatakanaKeptOverUnknownEscape", 2, 0, "1B 28 49 1B 5B 31 0A", "1C 2E DB B1 0A"},
     {"JisEscCutOffByTheLastLine", 2, 0, "41 1B 28", "41 28"},
+    {"JisFourByteCutOffByTheLastLine", 2, 0, "41 1B 24 28", "41 24 28"},
     {"EucKatakanaNotRaised", 0, 0, "8E 31 0A", "1C 2E 31 1C 2E 0A"},
     // Filter mode 1: hex and raw lines
     {"HexLine", 0, 1, "2E 68 31 42 34 30 0A", "1B 40"},
     {"HexLineOddDigits", 0, 1, "2E 48 31 62 34 0A", ""},
     {"HexLineWithCarriageReturn", 0, 1, "2E 68 31 42 34 30 0D 0A", ""},
+    {"HexLineBadDigitSpoilsIt", 0, 1, "2E 68 34 31 34 67 0A", ""},
     {"HexLineBadDigit", 0, 1, "2E 68 31 42 34 47 0A", ""},
     {"HexLineEmpty", 0, 1, "2E 68 0A", ""},
     {"RawLine", 0, 1, "5C 1B 40 0A", "1B 40 0A"},
     {"DotOtherIsText", 0, 1, "2E 78 0A", "2E 78 0A"},
+    {"DotOtherIsConverted", 0, 1, "2E 78 B0 A1 0A", "2E 78 1C 26 30 21 1C 2E 0A"},
     {"LoneDotIsText", 0, 1, "2E 0A", "2E 0A"},
     {"LastHexLineOddDigits", 0, 1, "2E 68 31 42 34", ""},
     {"LastHexLine", 0, 1, "2E 68 31 42 34 30", "1B 40"},
+    {"LastHexLineAfterALine", 0, 1, "41 0A 2E 68 34 32", "41 0A 42"},
     {"LastLoneBackslash", 0, 1, "5C", ""},
+    {"LastLoneBackslashAfterALine", 0, 1, "41 0A 5C", "41 0A"},
     {"LastRawLine", 0, 1, "5C 41 42", "41 42"},
     {"LastLoneDot", 0, 1, "2E", "2E"},
     {"HexLinesAmongText", 0, 1, "41 0A 2E 68 34 31 0A 42 0A", "41 0A 41 42 0A"},
@@ -95,6 +140,8 @@ const Case kCases[] = {
     // An unknown kanji code writes no text at all; hex and raw lines still count.
     {"UnknownCodeOnlyHexAndRaw", 3, 1, "41 0A 2E 68 34 31 0A 5C 42 0A 43", "41 42 0A"},
     {"UnknownCodeEmpty", 3, 0, "41 0A 42", ""},
+    {"UnknownCodeWritesNoText", 3, 0, "41 B0 A1 0A 42", ""},
+    {"UnknownCodeKeepsHexAndRawOnly", 3, 1, "41 0A 2E 68 34 31 0A 5C 42 0A", "41 42 0A"},
 };
 
 class ConvertBodyTest : public ::testing::TestWithParam<Case> {};
@@ -112,8 +159,37 @@ TEST_P(ConvertBodyTest, SameBytesFedByteByByteAndStreamed) {
   EXPECT_EQ(hex(convert(c.code, c.filter_mode, unhex(c.in), BodyWriter::Mode::Discard)), "");
 }
 
+TEST_P(ConvertBodyTest, ThroughTheExecutable) {
+  const Case& c = GetParam();
+  const auto r = testing::run({.args = {"-fc", std::to_string(c.code), "-fm",
+                                        std::to_string(c.filter_mode)},
+                               .input = unhex(c.in)});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(r.out), hex(testing::default_prologue() + unhex(c.want) + unhex("0C 1B 40")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ConvertBodyTest, ::testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+std::string read_example(const char* name) {
+  return testing::read_file(testing::examples_path() + "/" + name);
+}
+
+// UTF-8 text, the commonest mistake, read as EUC-JP or Shift_JIS: no kanji
+// run holds a control code, and the text's own line feeds and form feeds
+// are all the body has.
+TEST(PairRule, Utf8TextInTheWrongEncoding) {
+  const std::string utf8 = read_example("sample.utf8.txt") + "\x0C" + read_example("sample.utf8.txt");
+  ASSERT_GT(utf8.size(), 2u);
+  for (const int code : {0, 1}) {
+    const std::string body = convert(code, 0, utf8);
+    EXPECT_EQ(testing::control_in_kanji_run(bytes_of(body)), std::string::npos) << code;
+    for (const char c : {'\n', '\x0C'})
+      EXPECT_EQ(std::count(body.begin(), body.end(), c), std::count(utf8.begin(), utf8.end(), c))
+          << code << " " << static_cast<int>(c);
+  }
+}
 
 // Lines far beyond any buffer are held whole, whatever the pieces.
 TEST(ConvertBody, HugeLinesAreConvertedWhole) {
@@ -131,9 +207,6 @@ TEST(ConvertBody, HugeLinesAreConvertedWhole) {
 
 // The sample text in its three encodings gives one body, and that body read
 // back as the printer would read it is the text.
-std::string read_example(const char* name) {
-  return testing::read_file(testing::examples_path() + "/" + name);
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

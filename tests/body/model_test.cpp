@@ -31,7 +31,7 @@ Bytes model_to_jis(int code, const Bytes& line, std::size_t end) {
   if (code == 2) return line;
   if (code != 0 && code != 1) return out;
   enum { Single, Kanji, Kana } run = Single;
-  auto bad = [](std::uint8_t c) { return c == 0x0A || c == 0x1B; };
+  auto jis = [](std::uint8_t c) { return c >= 0x21 && c <= 0x7E; };
   for (std::size_t i = 0; i < line.size();) {
     const std::uint8_t b = line[i];
     const bool lead = code == 0 ? (b >= 0xA1 && b <= 0xFE)
@@ -52,8 +52,11 @@ Bytes model_to_jis(int code, const Bytes& line, std::size_t end) {
         else t = static_cast<std::uint8_t>(t - 0x1F);
         r = static_cast<std::uint8_t>(row);
       }
+      if (!jis(r) || !jis(t)) {  // no character: the second byte is read again below 80
+        i += line[i + 1] < 0x80 ? std::size_t{1} : std::size_t{2};
+        continue;
+      }
       i += 2;
-      if (bad(r) || bad(t)) continue;
       if (run != Kanji) put(out, {0x1B, 0x24, 0x42}), run = Kanji;
       put(out, {r, t});
       continue;

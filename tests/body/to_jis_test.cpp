@@ -46,8 +46,8 @@ const Case kCases[] = {
     {"SjisTornLeadBeforeLineFeedIsDropped", 1, "88 0A", "0A"},
     {"SjisLeadLastOfLineIsDropped", 1, "41 88", "41"},
     {"SjisHalfWidthKatakanaKept", 1, "B1", "B1"},
-    {"SjisPairMakingEscIsDropped", 1, "81 3A 41 0A", "41 0A"},       // trail 3A gives 1B
-    {"SjisPairMakingLineFeedIsDropped", 1, "88 29 0A", "0A"},        // trail 29 gives 0A
+    {"SjisTrailMakingEscIsAByteOfItsOwn", 1, "81 3A 41 0A", "3A 41 0A"},  // trail 3A gives 1B
+    {"SjisTrailMakingLineFeedIsAByteOfItsOwn", 1, "88 29 0A", "29 0A"},   // trail 29 gives 0A
     // JIS
     {"JisCopied", 2, "1B 24 42 30 21 1B 28 42 0A", "1B 24 42 30 21 1B 28 42 0A"},
     // Unknown code

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conformance/reference.h"
+#include "support/body_reading.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -34,100 +35,6 @@ std::string shown(const std::vector<std::string>& args) {
   for (const auto& w : args) s += " '" + w + "'";
   return s;
 }
-
-// ---------------------------------------------------------------------------
-// The body: what follows the default set-up sequence in a job of one copy.
-
-struct BodyCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* in;
-  const char* body;
-};
-
-void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
-
-const BodyCase kBodyCases[] = {
-    // EUC-JP, the default encoding.
-    {"EucKatakanaThenAscii", {}, "8E B1 41", "1C 2E B1 1C 2E 41"},   // last line, no line feed
-    {"EucJisX0212Vanishes", {}, "8F A2 AF 41", "41"},
-    {"EucKanjiStraightToKatakana", {}, "B0 A1 8E B1 0A", "1C 26 30 21 1C 2E B1 1C 2E 0A"},
-    {"EucTornLeadKeepsTheLineFeed", {}, "B0 0A", "0A"},
-    {"EucSs3StopsBeforeTheLineFeed", {}, "41 8F 0A", "41 0A"},
-    {"EucSs3CutEscapeLosesItsEsc", {}, "1B 24 8F 0A", "24 0A"},
-    {"EucSs2TakesTheLineFeed", {}, "8E 0A 41 0A", "1C 2E 0A 41 0A"},  // SS2 keeps its rule
-    {"EucOtherEscapeLosesItsEsc", {}, "1B 5B 31 6D 0A", "5B 31 6D 0A"},
-    {"EucFormFeedIsOrdinary", {}, "41 0C 42 0A", "41 0C 42 0A"},
-    {"EucFfAndNulPassThrough", {}, "41 FF 00 42 0A", "41 FF 00 42 0A"},
-    {"EucSevenBitKatakanaNotRaised", {}, "1B 28 49 31 0A", "1C 2E 31 0A"},
-    // A pair whose printer code would hold a line feed or an ESC (malformed
-    // text only) is dropped like a torn character: it would end the line
-    // inside a kanji run, or start a command there.
-    {"EucPairGivingLineFeed", {}, "B0 8A 41 0A", "41 0A"},
-    {"EucPairGivingEsc", {}, "B0 9B B0 A1 0A", "1C 26 30 21 1C 2E 0A"},
-
-    // Shift_JIS.
-    {"SjisKatakanaLetter", {"-fc", "1"}, "83 41", "1C 26 25 22 1C 2E"},  // last line
-    {"SjisTornLeadKeepsTheLineFeed", {"-fc", "1"}, "88 0A", "0A"},
-    {"SjisHalfWidthKatakanaUnframed", {"-fc", "1"}, "B1 0A", "B1 0A"},
-    {"SjisSevenBitKatakanaNotRaised", {"-fc", "1"}, "1B 28 49 31 0A", "1C 2E 31 0A"},
-    {"SjisPairGivingLineFeed", {"-fc", "1"}, "88 29 0A", "0A"},       // dropped, as above
-    {"SjisPairGivingEsc", {"-fc", "1"}, "81 3A 41 0A", "41 0A"},
-
-    // JIS.
-    {"JisFourByteDesignation", {"-fc", "2"}, "1B 24 28 51 30 21 1B 28 42 0A",
-     "1C 26 30 21 1C 2E 0A"},
-    {"Jis1990Designation", {"-fc", "2"}, "1B 26 40 1B 24 42 30 21 1B 28 4A 0A",
-     "1C 26 30 21 1C 2E 0A"},
-    {"JisFourByteNeverTakesTheLineFeed", {"-fc", "2"}, "41 1B 24 28 0A 42 0A", "41 24 28 0A 42 0A"},
-    {"JisLoneAmpersandAtLosesItsEsc", {"-fc", "2"}, "1B 26 40 1B 24 40 30 21 0A",
-     "26 40 1C 26 30 21 0A"},
-    {"JisKatakanaRaised", {"-fc", "2"}, "1B 28 49 31 1B 28 42 0A", "1C 2E B1 1C 2E 0A"},
-    {"JisKatakanaUntilTheLineEnd", {"-fc", "2"}, "1B 28 49 31 0A 31 0A", "1C 2E B1 0A 31 0A"},
-    {"JisKatakanaOnly21To5F", {"-fc", "2"}, "1B 28 49 20 21 5F 60 0A", "1C 2E 20 A1 DF 60 0A"},
-    {"JisKatakanaKeptOverUnknownEscape", {"-fc", "2"}, "1B 28 49 1B 5B 31 0A", "1C 2E DB B1 0A"},
-    {"JisKatakanaEndsAtKanji", {"-fc", "2"}, "1B 28 49 31 1B 24 42 31 0A", "1C 2E B1 1C 26 31 0A"},
-    {"JisKatakanaEndsAtRoman", {"-fc", "2"}, "1B 28 49 31 1B 28 4A 31 0A", "1C 2E B1 1C 2E 31 0A"},
-
-    // Unknown kanji code: no text, only hex and raw lines.
-    {"UnknownCodeWritesNoText", {"-fc", "3"}, "41 B0 A1 0A 42", ""},
-    {"UnknownCodeKeepsHexAndRaw", {"-fc", "3", "-fm", "1"}, "41 0A 2E 68 34 31 0A 5C 42 0A", "41 42 0A"},
-
-    // Filter mode 1: hex lines and raw lines.
-    {"HexOddDigits", {"-fm", "1"}, "2E 48 31 62 34 0A", ""},
-    {"HexWithCarriageReturn", {"-fm", "1"}, "2E 68 31 42 34 30 0D 0A", ""},
-    {"HexBadDigitSpoilsTheLine", {"-fm", "1"}, "2E 68 34 31 34 67 0A", ""},
-    {"RawLine", {"-fm", "1"}, "5C 1B 40 0A", "1B 40 0A"},
-    {"DotOtherIsConverted", {"-fm", "1"}, "2E 78 B0 A1 0A", "2E 78 1C 26 30 21 1C 2E 0A"},
-    {"HexAndRawAreTextInMode0", {"-fm", "0"}, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
-    {"HexAndRawAreTextInMode2", {"-fm", "2"}, "2E 68 34 31 0A 5C 41 0A", "2E 68 34 31 0A 5C 41 0A"},
-
-    // A last line without a line feed: converted as if one ended it, whose
-    // own byte is then left out; nothing an earlier line wrote is removed.
-    {"LastKanjiLineClosed", {}, "B0 A1", "1C 26 30 21 1C 2E"},
-    {"LastLoneSs2", {}, "8E", "1C 2E"},  // SS2 takes the line feed, which is left out
-    {"LastTornLeadAfterALine", {}, "41 0A B0", "41 0A"},
-    {"LastHexLineOddDigits", {"-fm", "1"}, "2E 68 31 42 34", ""},
-    {"LastHexLineAfterALine", {"-fm", "1"}, "41 0A 2E 68 34 32", "41 0A 42"},
-    {"LastLoneBackslash", {"-fm", "1"}, "5C", ""},
-    {"LastLoneBackslashAfterALine", {"-fm", "1"}, "41 0A 5C", "41 0A"},
-    {"LastRawLine", {"-fm", "1"}, "5C 41 42", "41 42"},
-    {"LastJisLineCutEscape", {"-fc", "2"}, "41 1B 24 28", "41 24 28"},
-};
-
-class BodyTest : public ::testing::TestWithParam<BodyCase> {};
-
-TEST_P(BodyTest, FollowsTheSetUpSequence) {
-  const BodyCase& c = GetParam();
-  const auto r = testing::run({.args = c.args, .input = unhex(c.in)});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(hex(r.out), hex(default_prologue() + unhex(c.body) + kJobEnd))
-      << shown(c.args) << " < " << c.in;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BodyTest, ::testing::ValuesIn(kBodyCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // The set-up sequence: the commands before the tab stops, for a job with an

@@ -19,6 +19,7 @@
 #include "base/settings.h"
 #include "options/options.h"
 #include "setup/prologue.h"
+#include "support/body_reading.h"
 #include "support/memory_out.h"
 
 namespace kanaprint::fuzz {
@@ -276,11 +277,15 @@ std::string check_body_bytes(const BodyCase& c, ByteSpan input, ByteSpan body) {
     return "the body has " + std::to_string(count(body, kLineFeed)) + " line feeds, the input " +
            std::to_string(count(input, kLineFeed));
   // Literal FS bytes in the text pass through unchanged, and JIS text holds
-  // designations of its own: the framing is promised for the rest.
+  // designations of its own (as does an ESC $ B in the others): the framing,
+  // and kanji runs of JIS X 0208 code positions alone, are promised for the
+  // rest.
   if ((c.kanji_code == kEucJp || c.kanji_code == kShiftJis) && count(input, kEsc) == 0 &&
       count(input, kFs) == 0) {
     const std::size_t open = unclosed_kanji_on(body);
     if (open != kNone) return "FS & not closed by FS . in its line: " + around(body, open);
+    const std::size_t control = testing::control_in_kanji_run(body);
+    if (control != kNone) return "a byte outside 21..7E in a kanji run: " + around(body, control);
   }
   return {};
 }

@@ -19,7 +19,7 @@ namespace kanaprint::fuzz {
 // bytes (discarded, it writes none). With a filter mode other than 1 it holds no ESC; with a valid
 // kanji code as well, as many line feeds as the input; and for EUC-JP and
 // Shift_JIS input without ESC and FS bytes, every FS & is closed by an FS .
-// before the next line feed.
+// before the next line feed, and every byte between them is in 21..7E.
 std::string check_body(std::span<const std::uint8_t> data);
 
 // The command line and the set-up sequence: the argument vector is the data

@@ -167,28 +167,6 @@ std::string iconv_convert(const char* to, const char* from, const std::string& t
   return out;
 }
 
-// The body as EUC-JP text: kanji-mode pairs get their high bits back, and
-// half-width katakana their single shift.
-std::string body_to_euc(const std::string& body) {
-  std::string euc;
-  bool kanji = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto b = static_cast<unsigned char>(body[i]);
-    if (b == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.')) {
-      kanji = body[++i] == '&';
-    } else if (kanji && b != '\n' && i + 1 < body.size()) {
-      euc += static_cast<char>(b | 0x80);
-      euc += static_cast<char>(body[++i] | 0x80);
-    } else if (b >= 0xA1 && b <= 0xDF) {
-      euc += '\x8E';
-      euc += static_cast<char>(b);
-    } else {
-      euc += static_cast<char>(b);
-    }
-  }
-  return euc;
-}
-
 std::string default_prologue() {
   return unhex(
       "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50 "

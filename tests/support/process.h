@@ -69,10 +69,6 @@ inline constexpr bool kAddressSanitizer = false;
 // `to`; on failure a text that says so, which no test expects.
 std::string iconv_convert(const char* to, const char* from, const std::string& text);
 
-// A body read back as EUC-JP text, as the printer reads it: pairs in kanji
-// mode get their high bits back, half-width katakana their single shift.
-std::string body_to_euc(const std::string& body);
-
 // The 77-byte set-up sequence of the default settings.
 std::string default_prologue();
 
