@@ -1,79 +1,143 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
-# Measures kanaprint against iconv and the cat pipe, side by side in one run,
-# and prints the ratios of the performance goals. Run by hand (as root, it
-# installs hyperfine and manpages-ja when they are missing):
-#   bench/run.sh
-# The corpus and the timings go to a fresh folder of its own, removed at the
-# end: nothing already in the temporary directory is trusted or overwritten.
+# Measures kanaprint side by side with the bare copy, cat and iconv on real
+# Japanese text, and prints each goal as a ratio of medians of alternating
+# pairs (bench/pairs.py). Run by hand (as root, it installs what it needs):
+#   bench/run.sh [SIZE_MB [SECTION...]]
+# SIZE_MB is the size of each input (100 by default); the sections are
+# throughput, inputs, copies, memory, scale, startup (all by default), so
+# `bench/run.sh 1000 throughput` gives the throughput rows at 1 GB. RUNS
+# sets the number of pairs; KANAPRINT names another kanaprint to measure (an
+# older build, for a before and after). Everything goes to a fresh folder of its own,
+# removed at the end: nothing in the temporary directory is trusted.
+#
+# A row is one line in a section: ratio LABEL GOAL 'CMD' 'BASELINE' (GOAL is
+# the largest ratio that meets it, or -), per_byte for inputs of different
+# sizes, peak_of for memory.
 set -eu
 cd "$(dirname "$0")/.."
+size=${1:-100}
+[ $# -gt 0 ] && shift
+sections=${*:-throughput inputs copies memory scale startup}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-for p in hyperfine manpages-ja time; do
+for p in hyperfine manpages-ja time libbenchmark-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="${missing:-} $p"
 done
 if [ -n "${missing:-}" ]; then
   apt-get update -q >/dev/null && apt-get install -y -q $missing >/dev/null
 fi
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target kanaprint >/dev/null
-k=$PWD/build-bench/src/kanaprint
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF -DKANAPRINT_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" \
+  --target kanaprint kanaprint_readwrite kanaprint_convert_memory >/dev/null
+k=${KANAPRINT:-$PWD/build-bench/src/kanaprint}
+rw=$PWD/build-bench/bench/kanaprint_readwrite
+mem=$PWD/build-bench/bench/kanaprint_convert_memory
+export RESULTS="$work/results.tsv"
 
-sh bench/make-corpus.sh "$work" 100 >/dev/null
-head -c 10000000 "$work/corpus.euc" | sed '$d' > "$work/small.euc"
-python3 - "$work" <<'PY'
+# The inputs: the corpus in its three encodings, and the inputs that are
+# hardest per byte, each of the same size.
+sh bench/make-corpus.sh "$work" "$size" >/dev/null
+case " $sections " in
+  *" inputs "* | *" memory "* | *" scale "*) python3 bench/make-inputs.py "$work" "$size" ;;
+esac
+bytes() { wc -c < "$1"; }
+
+ratio() { python3 bench/pairs.py "$@"; }
+per_byte() {  # LABEL GOAL CMD FILE BASELINE_CMD BASELINE_FILE
+  python3 bench/pairs.py "$1" "$2" "$3" "$5" "$(bytes "$4")" "$(bytes "$6")"
+}
+peak_kb() { /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -n 1; }
+
+# Encodings: name, kanji code, iconv's name.
+encodings="euc 0 EUC-JP
+sjis 1 SHIFT_JIS
+jis 2 ISO-2022-JP"
+
+throughput() {
+  echo "throughput, $size MB (median ms of kanaprint, of the baseline; ratio)"
+  echo "$encodings" | while read -r e code _; do
+    ratio "$e to /dev/null, to the bare copy" 2 "$k -fc $code < $work/corpus.$e > /dev/null" \
+      "$rw < $work/corpus.$e > /dev/null"
+  done
+  echo "$encodings" | while read -r e code _; do
+    ratio "$e through a pipe, to cat f | cat" 1.3 "$k -fc $code < $work/corpus.$e | cat > /dev/null" \
+      "cat $work/corpus.$e | cat > /dev/null"
+  done
+  echo "$encodings" | while read -r e code name; do
+    ratio "$e to /dev/null, to iconv" 0.1 "$k -fc $code < $work/corpus.$e > /dev/null" \
+      "iconv -f $name -t ISO-2022-JP $work/corpus.$e > /dev/null"
+  done
+  echo "$encodings" | while read -r e code _; do
+    rate=$("$mem" "$work/corpus.$e" "$code")
+    verdict=$(python3 -c "print('ok' if $rate >= 4 else 'MISSED')")
+    printf '  %-44s %9s GB/s %26s %s\n' "$e converted in memory" "$rate" "(goal >= 4)" "$verdict"
+  done
+}
+
+# Every input against real text, per byte.
+inputs() {
+  echo "inputs, $size MB, time per byte against the EUC-JP corpus"
+  text="$k -fc 0 < $work/corpus.euc > /dev/null"
+  while IFS='|' read -r label options file; do
+    per_byte "$label" 3 "$k $options < $work/$file > /dev/null" "$work/$file" "$text" "$work/corpus.euc"
+  done <<EOF
+only ESC, EUC-JP|-fc 0|esc.bin
+only ESC, JIS|-fc 2|esc.bin
+EUC-JP bytes 80..A0|-fc 0|euc80a0.txt
+random bytes, EUC-JP|-fc 0|random.bin
+random bytes, Shift_JIS|-fc 1|random.bin
+random bytes, JIS|-fc 2|random.bin
+Shift_JIS half-width katakana|-fc 1|kana.sjis
+-fm 1 on the corpus|-fc 0 -fm 1|corpus.euc
+hex lines|-fm 1|hex.txt
+EOF
+}
+
+copies() {
+  echo "copies, $size MB"
+  ratio "-cp 2 to -cp 1, to /dev/null" 1.3 "$k -cp 2 < $work/corpus.euc > /dev/null" \
+    "$k -cp 1 < $work/corpus.euc > /dev/null"
+}
+
+memory() {
+  echo "memory, peak resident set"
+  mib=1024
+  stream=$(peak_kb "for i in 1 2 3 4 5 6 7 8 9 10; do cat $work/corpus.euc; done | $k > /dev/null")
+  hold=$(peak_kb "$k -cp 2 < $work/corpus.euc > /dev/null")
+  body=$("$k" -np 1 < "$work/corpus.euc" | wc -c)
+  hex=$(peak_kb "$k -fm 1 < $work/hexline.txt > /dev/null")
+  hex_size=$(bytes "$work/hexline.txt")
+  python3 - "$stream" "$hold" "$body" "$hex" "$hex_size" "$size" <<'PY'
 import sys
-w = sys.argv[1]
-for name, unit in (("short", b"a\n"), ("long", b"\xb0\xa1")):
-    for tag, n in (("10", 5_000_000), ("100", 50_000_000)):
-        with open(f"{w}/{name}{tag}.txt", "wb") as f:
-            f.write(unit * n + (b"\n" if name == "long" else b""))
+stream, hold, body, hex_kb, hex_size, size = (int(a) for a in sys.argv[1:])
+ok = lambda good: "ok" if good else "MISSED"
+print(f"  one copy, {10 * size} MB streamed: {stream / 1024:.1f} MiB  (goal < 16 MiB) {ok(stream < 16 * 1024)}")
+print(f"  two copies, body {body / 2**20:.1f} MiB held: {hold / 1024:.1f} MiB  "
+      f"(goal <= body + 16 MiB) {ok(hold * 1024 <= body + 16 * 2**20)}")
+print(f"  one hex line of {hex_size / 1e6:.0f} MB: {hex_kb / 1024:.1f} MiB, "
+      f"{hex_kb * 1024 / hex_size:.2f} x its size  (goal <= 0.6 x) {ok(hex_kb * 1024 <= 0.6 * hex_size)}")
 PY
+}
 
-json() { echo "$work/$1.json"; }
-hf() { name=$1; shift; hyperfine -N --warmup 2 --runs "${RUNS:-10}" --export-json "$(json "$name")" "$@" >/dev/null; }
-hfs() { name=$1; shift; hyperfine --warmup 2 --runs "${RUNS:-10}" --export-json "$(json "$name")" "$@" >/dev/null; }
+scale() {
+  echo "ten times the input (ratio of times, goal at most 11)"
+  head -c $((size * 100000)) "$work/corpus.euc" | sed '$d' > "$work/small.euc"
+  ratio "text" 11 "$k < $work/corpus.euc > /dev/null" "$k < $work/small.euc > /dev/null"
+  ratio "short lines" 11 "$k < $work/short100.txt > /dev/null" "$k < $work/short10.txt > /dev/null"
+  ratio "one long line" 11 "$k < $work/long100.txt > /dev/null" "$k < $work/long10.txt > /dev/null"
+}
 
-# 1. Throughput, each encoding beside iconv and the pipe.
-hfs euc "$k -fc 0 < $work/corpus.euc > /dev/null" "iconv -f EUC-JP -t ISO-2022-JP $work/corpus.euc > /dev/null" "cat $work/corpus.euc | cat > /dev/null"
-hfs sjis "$k -fc 1 < $work/corpus.sjis > /dev/null" "iconv -f SHIFT_JIS -t ISO-2022-JP $work/corpus.sjis > /dev/null" "cat $work/corpus.sjis | cat > /dev/null"
-hfs jis "$k -fc 2 < $work/corpus.jis > /dev/null" "iconv -f ISO-2022-JP -t ISO-2022-JP $work/corpus.jis > /dev/null" "cat $work/corpus.jis | cat > /dev/null"
-# 3. Scale: ten times the input.
-hfs scale_text "$k < $work/small.euc > /dev/null" "$k < $work/corpus.euc > /dev/null"
-hfs scale_short "$k < $work/short10.txt > /dev/null" "$k < $work/short100.txt > /dev/null"
-hfs scale_long "$k < $work/long10.txt > /dev/null" "$k < $work/long100.txt > /dev/null"
-# 4. Start-up.
-RUNS=300 hf startup "$k -in /dev/null -out /dev/null" "cat /dev/null"
-
-# 2. Memory: peak resident set, streaming 1 GB and holding 100 MB twice.
-peak() { /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -n 1; }
-stream_kb=$(/usr/bin/time -f %M sh -c "for i in 1 2 3 4 5 6 7 8 9 10; do cat $work/corpus.euc; done | $k > /dev/null" 2>&1 | tail -n 1)
-hold_kb=$( { /usr/bin/time -f %M "$k" -cp 2 < "$work/corpus.euc" > /dev/null; } 2>&1 | tail -n 1)
-body_bytes=$("$k" -np 1 < "$work/corpus.euc" | wc -c)
-
-python3 - "$work" "$stream_kb" "$hold_kb" "$body_bytes" <<'PY'
+startup() {
+  hyperfine -N --warmup 5 --runs 300 --export-json "$work/startup.json" \
+    "$k -in /dev/null -out /dev/null" "cat /dev/null" >/dev/null 2>&1
+  python3 - "$work/startup.json" <<'PY'
 import json, sys
-w, stream_kb, hold_kb, body = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-def means(name):
-    return [r["mean"] for r in json.load(open(f"{w}/{name}.json"))["results"]]
-print("goal 1, throughput on 100 MB of real text (mean seconds; ratio to iconv, to the cat pipe)")
-for name in ("euc", "sjis", "jis"):
-    k, iconv, cat = means(name)
-    ok = k <= iconv / 10 and k <= 2.5 * cat
-    print(f"  {name:5} kanaprint {k:.3f}  iconv {iconv:.3f}  cat|cat {cat:.3f}   "
-          f"{k / iconv:.3f} of iconv, {k / cat:.2f} x the pipe  {'ok' if ok else 'MISSED'}")
-mib = 1024
-print("goal 2, peak resident memory")
-print(f"  one copy, 1 GB streamed: {stream_kb / mib:.1f} MiB  {'ok' if stream_kb < 16 * mib else 'MISSED'}")
-print(f"  two copies, body {body / 2**20:.1f} MiB held: {hold_kb / mib:.1f} MiB  "
-      f"{'ok' if hold_kb * 1024 <= body + 16 * 2**20 else 'MISSED'}")
-print("goal 3, ten times the input (ratio of times, at most 11)")
-for name in ("scale_text", "scale_short", "scale_long"):
-    small, big = means(name)
-    print(f"  {name[6:]:5} {big / small:5.2f}  {'ok' if big <= 11 * small else 'MISSED'}")
-k, cat = means("startup")
-print(f"goal 4, empty job: {k * 1000:.2f} ms, cat /dev/null {cat * 1000:.2f} ms, "
-      f"{k / cat:.2f} x  {'ok' if k <= 1.5 * cat else 'MISSED'}")
+k, cat = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+print(f"empty job: {k * 1000:.2f} ms, cat /dev/null {cat * 1000:.2f} ms (medians), "
+      f"{k / cat:.2f} x  (goal <= 1.5) {'ok' if k <= 1.5 * cat else 'MISSED'}")
 PY
+}
+
+for s in $sections; do "$s"; done

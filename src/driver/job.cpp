@@ -168,7 +168,7 @@ int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
                  std::string_view program_name, std::FILE* err) {
   PrintJob job(settings, out, program_name, err);
   job.start();
-  std::uint8_t block[64 * 1024];
+  std::uint8_t block[kReadBlockSize];
   int read_error = 0;
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, in);

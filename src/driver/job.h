@@ -4,6 +4,7 @@
 // pieces as a caller decodes it, and writes through one printer output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -62,7 +63,9 @@ class PrintJob {
 int print_bytes(JobSettings& settings, std::span<const std::uint8_t> text, PrinterOut& out,
                 std::string_view program_name, std::FILE* err);
 
-// The job over the text read from `in` to its end, or until the output fails.
+// The job over the text read from `in` to its end, or until the output fails,
+// in reads of kReadBlockSize bytes.
+inline constexpr std::size_t kReadBlockSize = 64 * 1024;
 int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
                  std::string_view program_name, std::FILE* err);
 
