@@ -11,12 +11,14 @@
 #include <span>
 #include <string>
 
+#include "view/page_writer.h"
+
 namespace kanaprint::view {
 
-class PageFolder {
+class PageFolder final : public PageWriter {
  public:
   PageFolder() = default;
-  ~PageFolder();
+  ~PageFolder() override;
   PageFolder(const PageFolder&) = delete;
   PageFolder& operator=(const PageFolder&) = delete;
 
@@ -27,7 +29,7 @@ class PageFolder {
   // Writes page `number` (from 1) as a grey-scale PNG of `width` x `height`
   // pixels, row by row; false, with error() set, when that fails.
   bool write_page(std::size_t number, std::span<const std::uint8_t> pixels, std::uint32_t width,
-                  std::uint32_t height);
+                  std::uint32_t height) override;
 
   // Removes the pages an earlier, longer run left after page `last`: each
   // that is a regular file, up to the first number without a file. Anything
@@ -36,7 +38,7 @@ class PageFolder {
 
   // The path of page `number`, as messages name it.
   std::string page_path(std::size_t number) const;
-  const std::string& error() const { return error_; }
+  const std::string& error() const override { return error_; }
 
  private:
   // Keeps the message of a failed page and removes its new file, if any.

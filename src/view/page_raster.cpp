@@ -30,8 +30,8 @@ constexpr int kDotEvery = 3;              // pixels from one frame dot to the ne
 
 }  // namespace
 
-PageRaster::PageRaster(RasterSettings settings, PageFolder& folder)
-    : settings_(std::move(settings)), folder_(folder) {}
+PageRaster::PageRaster(RasterSettings settings, PageWriter& writer)
+    : settings_(std::move(settings)), writer_(writer) {}
 
 PageRaster::~PageRaster() {
   for (FT_Face face : faces_) {
@@ -158,9 +158,9 @@ bool PageRaster::end_page(const PageFrame& frame) {
     return false;
   }
   if (settings_.frame) draw_frame(frame);
-  if (!folder_.write_page(written_ + 1, pixels_, static_cast<std::uint32_t>(width_),
+  if (!writer_.write_page(written_ + 1, pixels_, static_cast<std::uint32_t>(width_),
                           static_cast<std::uint32_t>(height_))) {
-    error_ = folder_.error();
+    error_ = writer_.error();
     return false;
   }
   ++written_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Draws laid-out pages into grey-scale pictures (FreeType for the glyphs)
-// and hands each to the page folder, which writes it as a PNG file.
+// and hands each to a page writer: the page folder, which writes it as a
+// PNG file, or pictures kept in memory.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "printer/page_layout.h"
-#include "view/page_files.h"
+#include "view/page_writer.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -27,8 +28,8 @@ struct RasterSettings {
 
 class PageRaster final : public printer::PageSink {
  public:
-  // The pages go to `folder`, which must outlive the raster.
-  PageRaster(RasterSettings settings, PageFolder& folder);
+  // The pages go to `writer`, which must outlive the raster.
+  PageRaster(RasterSettings settings, PageWriter& writer);
   ~PageRaster() override;
   PageRaster(const PageRaster&) = delete;
   PageRaster& operator=(const PageRaster&) = delete;
@@ -51,7 +52,7 @@ class PageRaster final : public printer::PageSink {
   void draw_frame(const printer::PageFrame& frame);
 
   RasterSettings settings_;
-  PageFolder& folder_;
+  PageWriter& writer_;
   std::string error_;
   std::size_t written_ = 0;
   bool cut_short_ = false;

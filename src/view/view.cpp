@@ -13,6 +13,7 @@
 #include "setup/paper.h"
 #include "printer/page_layout.h"
 #include "view/fonts.h"
+#include "view/page_files.h"
 #include "view/page_raster.h"
 #include "view/trace.h"
 #include "view/view_options.h"
