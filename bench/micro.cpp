@@ -3,11 +3,14 @@
 // built here: kanji and kana runs broken by short ASCII runs, as in real
 // Japanese text.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/printer_out.h"
 #include "base/settings.h"
 #include "body/convert_body.h"
 #include "body/escape_scan.h"
@@ -90,6 +93,44 @@ void BM_BodyConverter(benchmark::State& state) {
   count_bytes(state, text.size());
 }
 BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kJis);
+
+// 64 MiB through the printer output into a pipe that a thread drains: the
+// size of the writes and of the pipe decide how often the reader wakes.
+void BM_PrinterOutToPipe(benchmark::State& state) {
+  const std::vector<std::uint8_t> piece(4096, 0x41);
+  constexpr std::size_t kPieces = (64u << 20) / 4096;
+  for (auto _ : state) {
+    int fd[2];
+    if (pipe(fd) != 0) return state.SkipWithError("no pipe");
+    std::thread reader([in = fd[0]] {
+      std::vector<char> buf(1 << 20);
+      while (read(in, buf.data(), buf.size()) > 0) {
+      }
+      close(in);
+    });
+    {
+      PrinterOut out(fd[1], true);
+      for (std::size_t i = 0; i < kPieces; ++i) out.write(piece);
+      out.close();
+    }
+    reader.join();
+  }
+  count_bytes(state, kPieces * piece.size());
+}
+BENCHMARK(BM_PrinterOutToPipe)->UseRealTime();
+
+// 128 MiB held for copies: the cost is the memory's first touch.
+void BM_HoldBody(benchmark::State& state) {
+  const std::vector<std::uint8_t> piece(BodyWriter::kMaxReserve, 0x41);
+  constexpr std::size_t kPieces = (128u << 20) / BodyWriter::kMaxReserve;
+  for (auto _ : state) {
+    BodyWriter writer(BodyWriter::Mode::Hold, nullptr, stderr);
+    writer.start();
+    for (std::size_t i = 0; i < kPieces; ++i) writer.append(piece);
+  }
+  count_bytes(state, kPieces * piece.size());
+}
+BENCHMARK(BM_HoldBody)->UseRealTime();
 
 }  // namespace
 }  // namespace kanaprint

@@ -23,13 +23,16 @@ struct ByteSink {
 
 class PrinterOut {
  public:
-  // Bytes are handed on in blocks of at least this size, all but the last.
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  // Bytes are handed on in blocks of at least this size, all but the last:
+  // through a pipe each write wakes the reader, so fewer writes cost less.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
   // The least room that room() hands out.
   static constexpr std::size_t kMinRoom = 64 * 1024;
 
   // Writes to the descriptor `fd`; an `owned` one is closed by close(). A
   // descriptor that does not take more at once (O_NONBLOCK) is waited for.
+  // A pipe is asked for a buffer of kPipeSize where the system allows it,
+  // so that a whole block goes in with one write.
   explicit PrinterOut(int fd, bool owned = false);
   explicit PrinterOut(ByteSink sink);
   ~PrinterOut();  // closes an owned descriptor that close() did not
@@ -60,6 +63,7 @@ class PrinterOut {
 
  private:
   static constexpr std::size_t kCapacity = kBlockSize + kMinRoom;
+  static constexpr int kPipeSize = 1024 * 1024;
 
   void hand_on(std::span<const std::uint8_t> bytes);
   void fail(int error);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The body's destinations. Held bodies grow in a chain of large blocks, so
-// growing never copies and never asks for twice the memory the body needs.
+// The body's destinations. Held bodies grow in a chain of blocks, so growing
+// never copies and never asks for twice the memory the body needs.
 #include "body/body_writer.h"
+
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +12,14 @@
 namespace kanaprint {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-static_assert(kBlockSize >= BodyWriter::kMaxReserve, "a new block holds any reservation");
+// A held body starts in a block of kFirstBlock bytes; each further block
+// doubles, up to kLargestBlock, and is laid out in huge pages where the
+// system gives them, so that a large body costs a few hundred page faults
+// rather than one for every 4 KiB.
+constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+static_assert(kFirstBlock >= BodyWriter::kMaxReserve, "a new block holds any reservation");
 
 }  // namespace
 
@@ -42,8 +50,23 @@ bool ByteBuffer::append(std::span<const std::uint8_t> bytes) {
 struct BodyWriter::Block {
   Block* next;
   std::uint8_t* end;  // of the bytes written, for all but the last block
+  std::size_t capacity;
   std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(this + 1); }
+  std::uint8_t* limit() { return data() + capacity; }
 };
+
+// A block of `size` bytes in all, its header included, or nullptr (reported).
+// Sizes of whole huge pages are aligned to them and advised to use them.
+BodyWriter::Block* BodyWriter::new_block(std::size_t size) {
+  const bool huge = size % kHugePage == 0;
+  void* p = huge ? std::aligned_alloc(kHugePage, size) : std::malloc(size);
+  if (p == nullptr) {
+    std::fputs("memory allocation error", err_);
+    return nullptr;
+  }
+  if (huge) madvise(p, size, MADV_HUGEPAGE);  // only advice: it may be refused
+  return new (p) Block{nullptr, nullptr, size - sizeof(Block)};
+}
 
 BodyWriter::~BodyWriter() {
   for (Block* b = first_; b != nullptr;) {
@@ -58,12 +81,11 @@ bool BodyWriter::start() {
     take_output_room();
     return next_ != nullptr;
   }
-  const std::size_t size = mode_ == Mode::Hold ? kBlockSize : kMaxReserve;
-  void* p = alloc_or_report(sizeof(Block) + size, err_);
-  if (p == nullptr) return false;
-  first_ = last_ = mark_block_ = new (p) Block{nullptr, nullptr};
+  first_ = new_block(mode_ == Mode::Hold ? kFirstBlock : sizeof(Block) + kMaxReserve);
+  if (first_ == nullptr) return false;
+  last_ = mark_block_ = first_;
   next_ = mark_ = first_->data();
-  limit_ = next_ + size;
+  limit_ = first_->limit();
   return true;
 }
 
@@ -82,14 +104,14 @@ std::uint8_t* BodyWriter::make_room() {
     case Mode::Discard: return next_ = mark_ = first_->data();
     case Mode::Hold: break;
   }
-  void* p = alloc_or_report(sizeof(Block) + kBlockSize, err_);
-  if (p == nullptr) return nullptr;
-  Block* block = new (p) Block{nullptr, nullptr};
+  const std::size_t size = last_->capacity + sizeof(Block);
+  Block* block = new_block(size < kLargestBlock ? 2 * size : kLargestBlock);
+  if (block == nullptr) return nullptr;
   last_->end = next_;
   last_->next = block;
   last_ = block;
   next_ = block->data();
-  limit_ = next_ + kBlockSize;
+  limit_ = block->limit();
   return next_;
 }
 
@@ -119,7 +141,7 @@ void BodyWriter::back_to_line() {
     }
     mark_block_->next = nullptr;
     last_ = mark_block_;
-    limit_ = last_->data() + kBlockSize;
+    limit_ = last_->limit();
   }
   next_ = mark_;
 }

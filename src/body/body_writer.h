@@ -93,6 +93,7 @@ class BodyWriter {
 
  private:
   struct Block;
+  Block* new_block(std::size_t size);
   std::uint8_t* make_room();
   void take_output_room();
 
