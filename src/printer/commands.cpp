@@ -3,6 +3,8 @@
 // with the shape of its parameters and the words the trace gives it.
 #include "printer/commands.h"
 
+#include "printer/user_kanji.h"
+
 namespace kanaprint::printer {
 namespace {
 
@@ -111,7 +113,7 @@ constexpr Command kCommands[] = {
     {kFs, 0x26, "FS &", S::kFixed, 0, A::kKanjiOn, "kanji mode on"},
     {kFs, 0x2D, "FS -", S::kFixed, 1, A::kNone, "kanji underline {onoff}"},
     {kFs, 0x2E, "FS .", S::kFixed, 0, A::kKanjiOff, "kanji mode off"},
-    {kFs, 0x32, "FS 2", S::kUserKanji, 0, A::kNone, "define a user kanji {data}"},
+    {kFs, 0x32, "FS 2", S::kUserKanji, 0, A::kDefineUserKanji, "{userkanji} {data}"},
     {kFs, 0x4A, "FS J", S::kFixed, 0, A::kNone, "vertical writing"},
     {kFs, 0x4B, "FS K", S::kFixed, 0, A::kNone, "horizontal writing"},
     {kFs, 0x53, "FS S", S::kFixed, 2, A::kNone, "full-width kanji spacing, left {1} right {2}"},
@@ -150,7 +152,7 @@ const char* name_in(const Typeface (&table)[N], std::uint8_t n) {
   return nullptr;
 }
 
-constexpr std::size_t kUserKanjiBytes = 2 + 72;  // JIS code, 24 x 24 dots
+constexpr std::size_t kUserKanjiBytes = 2 + kUserKanjiPatternBytes;  // JIS code, 24 x 24 dots
 
 std::size_t word_at(std::span<const std::uint8_t> b, std::size_t i) {
   return b[i] + 256u * b[i + 1];

@@ -63,6 +63,7 @@ enum class Action : std::uint8_t {
   kCharacterSet,
   kKanjiOn,
   kKanjiOff,
+  kDefineUserKanji,  // FS 2: the pattern of a user-area code
   kInitialise,
 };
 

@@ -29,7 +29,7 @@ class Layout {
   }
 
  private:
-  bool put(std::int64_t width, char32_t character, Face face);
+  bool put(std::int64_t width, char32_t character, Face face, const UserKanjiPattern* pattern = nullptr);
   bool pages_ended();
 
   PageModel& model_;
@@ -46,10 +46,10 @@ bool Layout::pages_ended() {
 
 // A character that wraps onto a new page is drawn there only when the sink
 // goes on after the page it ended.
-bool Layout::put(std::int64_t width, char32_t character, Face face) {
+bool Layout::put(std::int64_t width, char32_t character, Face face, const UserKanjiPattern* pattern) {
   const Placement placed = model_.put(width);
   if (!pages_ended()) return false;
-  if (sink_ != nullptr) sink_->character({placed.x, placed.baseline, width, character, face});
+  if (sink_ != nullptr) sink_->character({placed.x, placed.baseline, width, character, face, pattern});
   return true;
 }
 
@@ -77,6 +77,8 @@ bool Layout::item(const StreamParser& parser, const Item& item) {
       return !takes_room(bytes[0]) || put(column, 0, model_.face());
     case ItemKind::kUnknownKanji:
       return put(2 * column, 0, model_.kanji_face());
+    case ItemKind::kUserKanji:
+      return put(2 * column, 0, model_.kanji_face(), model_.user_kanji(bytes[1]));
     case ItemKind::kUnknownControl:
     case ItemKind::kUnknownCommand:
     case ItemKind::kCutOff:

@@ -18,6 +18,9 @@ struct PlacedCharacter {
   std::int64_t width;     // of its cell: one column, two for a kanji
   char32_t character;     // 0: a byte or code without a character, shown as a box
   Face face;
+  // A user-defined kanji's dots (then `character` is 0), valid while the
+  // sink is told of it; nullptr for any other character.
+  const UserKanjiPattern* pattern = nullptr;
 };
 
 class PageSink {

@@ -32,6 +32,7 @@ void PageModel::initialise() {
   charset_ = find_character_set(kJapan);
   face_ = Face::kMincho;
   kanji_face_ = Face::kMincho;
+  user_kanji_defined_.fill(false);
   x_ = left_;
 }
 
@@ -140,12 +141,29 @@ void PageModel::command(Action action, std::span<const std::uint8_t> params) {
     case Action::kCharacterSet:
       if (const CharacterSet* set = find_character_set(params[0])) charset_ = set;
       return;
+    case Action::kDefineUserKanji:
+      define_user_kanji(params);
+      return;
     case Action::kInitialise:
       initialise();
       return;
     default:
       return;
   }
+}
+
+// FS 2 c1 c2 and the pattern; a code outside the user area is ignored.
+void PageModel::define_user_kanji(std::span<const std::uint8_t> params) {
+  if (params.size() != 2 + kUserKanjiPatternBytes || !is_user_kanji(params[0], params[1])) return;
+  const std::size_t index = user_kanji_index(params[1]);
+  std::copy(params.begin() + 2, params.end(), user_kanji_[index].begin());
+  user_kanji_defined_[index] = true;
+}
+
+const UserKanjiPattern* PageModel::user_kanji(std::uint8_t cell) const {
+  if (!is_user_kanji(kUserKanjiRow, cell)) return nullptr;
+  const std::size_t index = user_kanji_index(cell);
+  return user_kanji_defined_[index] ? &user_kanji_[index] : nullptr;
 }
 
 Placement PageModel::put(std::int64_t width) {

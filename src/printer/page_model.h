@@ -17,6 +17,7 @@
 // perforation, ESC N).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,7 @@
 
 #include "printer/characters.h"
 #include "printer/commands.h"
+#include "printer/user_kanji.h"
 
 namespace kanaprint::printer {
 
@@ -95,6 +97,10 @@ class PageModel {
   Face kanji_face() const { return kanji_face_; }
   const CharacterSet& charset() const { return *charset_; }
 
+  // The pattern that FS 2 last gave the user-area code 77 `cell`, or
+  // nullptr when none was given since the printer was initialised.
+  const UserKanjiPattern* user_kanji(std::uint8_t cell) const;
+
  private:
   void initialise();
   std::int64_t line_start() const { return x_ > left_ ? x_ : left_; }
@@ -102,6 +108,7 @@ class PageModel {
   void vertical_tab();
   void horizontal_tab();
   void form_feed();
+  void define_user_kanji(std::span<const std::uint8_t> params);
   bool fits(std::int64_t y) const { return y + spacing_ <= page_length_ - bottom_skip_; }
 
   Paper paper_;
@@ -121,6 +128,8 @@ class PageModel {
   const CharacterSet* charset_ = nullptr;
   Face face_ = Face::kMincho;
   Face kanji_face_ = Face::kMincho;
+  std::array<UserKanjiPattern, kUserKanjiCount> user_kanji_{};
+  std::array<bool, kUserKanjiCount> user_kanji_defined_{};
 };
 
 }  // namespace kanaprint::printer

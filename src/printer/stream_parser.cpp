@@ -6,6 +6,7 @@
 #include "printer/stream_parser.h"
 
 #include "printer/jis0208.h"
+#include "printer/user_kanji.h"
 
 namespace kanaprint::printer {
 namespace {
@@ -72,6 +73,9 @@ bool StreamParser::next(Item& item) {
       std::size_t end = at_ + 2;
       while (end < bytes_.size() && pair_at(end)) end += 2;
       item.length = end - at_;
+    } else if (at_ + 1 < bytes_.size() && is_user_kanji(b, bytes_[at_ + 1])) {
+      item.kind = ItemKind::kUserKanji;
+      item.length = 2;
     } else if (at_ + 1 >= bytes_.size() || is_control(bytes_[at_ + 1])) {
       item.kind = ItemKind::kCutPair;
     } else {

@@ -22,6 +22,7 @@ enum class ItemKind : std::uint8_t {
   kCutOff,          // a command (or a lone ESC or FS) cut off by the end of the stream
   kNoCharacter,     // one byte that has no single-byte character
   kUnknownKanji,    // a pair in kanji mode with no JIS X 0208 character
+  kUserKanji,       // a code of the user area (77 21..77 7E) in kanji mode, two bytes
   kCutPair,         // the first byte of a kanji pair whose second byte is missing
 };
 
