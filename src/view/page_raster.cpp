@@ -3,7 +3,8 @@
 // printer's kanji, and centred in its cell: a kanji in its two columns, any
 // other character in its one. A glyph wider than its cell (the fonts' yen
 // sign, or a kanji at 15 cpi) is narrowed to fit, as the printer keeps every
-// character within its cell.
+// character within its cell. A user-defined kanji is drawn dot by dot from
+// its pattern, in the place of a kanji of the fonts.
 #include "view/page_raster.h"
 
 #include <ft2build.h>
@@ -20,7 +21,8 @@ using namespace printer;
 
 namespace {
 
-constexpr std::int64_t kEm = 24 * kUnitsPerInch / 180;  // 1/360 inch
+constexpr std::int64_t kDot = kUnitsPerInch / 180;  // 1/360 inch: the pins' pitch
+constexpr std::int64_t kEm = 24 * kDot;
 // FreeType takes the size in 1/64 point.
 constexpr long kEmFixedPoints = kEm * 72 * 64 / kUnitsPerInch;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
@@ -98,7 +100,33 @@ void PageRaster::draw_box(const PlacedCharacter& placed) {
   }
 }
 
+// The pattern's dots, each 1/180 inch square and at least a pixel, its
+// columns centred in the cell and its baseline row on the baseline, as a
+// kanji of the fonts 24 dots wide is drawn.
+void PageRaster::draw_pattern(const PlacedCharacter& placed) {
+  const std::int64_t cell_left = px(placed.x);
+  const std::int64_t cell_width = px(placed.x + placed.width) - cell_left;
+  const std::int64_t left = cell_left + (cell_width - px(kEm)) / 2;
+  const std::int64_t top = px(placed.baseline) - px(kUserKanjiBaseline * kDot);
+  for (int column = 0; column < kUserKanjiDots; ++column) {
+    const std::int64_t x0 = left + px(column * kDot);
+    const std::int64_t x1 = std::max(x0 + 1, left + px((column + 1) * kDot));
+    for (int row = 0; row < kUserKanjiDots; ++row) {
+      if (!user_kanji_dot(*placed.pattern, column, row)) continue;
+      const std::int64_t y0 = top + px(row * kDot);
+      const std::int64_t y1 = std::max(y0 + 1, top + px((row + 1) * kDot));
+      for (std::int64_t y = y0; y < y1; ++y) {
+        for (std::int64_t x = x0; x < x1; ++x) darken(x, y, kWhite);
+      }
+    }
+  }
+}
+
 void PageRaster::character(const PlacedCharacter& placed) {
+  if (placed.pattern != nullptr) {
+    draw_pattern(placed);
+    return;
+  }
   FT_Face face = faces_[placed.face == Face::kGothic ? 1 : 0];
   const FT_UInt index = placed.character != 0 ? FT_Get_Char_Index(face, placed.character) : 0;
   FT_Fixed natural = 0;  // the glyph's advance in 1/65536 pixel

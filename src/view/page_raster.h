@@ -49,6 +49,7 @@ class PageRaster final : public printer::PageSink {
   std::int64_t px(std::int64_t units) const;
   void darken(std::int64_t x, std::int64_t y, std::uint8_t ink);
   void draw_box(const printer::PlacedCharacter& placed);
+  void draw_pattern(const printer::PlacedCharacter& placed);
   void draw_frame(const printer::PageFrame& frame);
 
   RasterSettings settings_;

@@ -149,6 +149,22 @@ void append_extended(std::string& out, std::uint8_t letter) {
   out += "unknown extended command";
 }
 
+// FS 2 c1 c2: which code it defines, or that it defines none.
+void append_user_kanji_code(std::string& out, std::span<const std::uint8_t> params, const TraceState& state) {
+  const std::uint8_t row = params[0];
+  const std::uint8_t cell = params[1];
+  if (!is_user_kanji(row, cell)) {
+    out += "user kanji ";
+    append_hex_byte(out, row);
+    out.push_back(' ');
+    append_hex_byte(out, cell);
+    out += " is outside the user area 77 21..77 7E, ignored";
+    return;
+  }
+  out += state.user_kanji[user_kanji_index(cell)] ? "redefine user kanji 77 " : "define user kanji 77 ";
+  append_hex_byte(out, cell);
+}
+
 // Expands the meaning of a complete command.
 void append_meaning(std::string& out, const Command& command, std::span<const std::uint8_t> params,
                     const TraceState& state) {
@@ -187,6 +203,8 @@ void append_meaning(std::string& out, const Command& command, std::span<const st
       append_stops(out, command, params.subspan(command.shape == Shape::kChannelTabs ? 1 : 0));
     } else if (field == "length") {
       append_page_length(out, params, state.spacing);
+    } else if (field == "userkanji") {
+      append_user_kanji_code(out, params, state);
     } else if (field == "extended") {
       append_extended(out, params[0]);
     } else if (field == "data") {
@@ -227,7 +245,13 @@ void TraceState::follow(const StreamParser& parser, const Item& item) {
   const std::span<const std::uint8_t> params = parser.bytes_of(item).subspan(2);
   const Action action = item.command->action;
   if (action == Action::kCharacterSet && find_character_set(params[0]) != nullptr) charset = params[0];
-  if (action == Action::kInitialise) charset = kJapan;
+  if (action == Action::kInitialise) {
+    charset = kJapan;
+    user_kanji.fill(false);
+  }
+  if (action == Action::kDefineUserKanji && is_user_kanji(params[0], params[1])) {
+    user_kanji[user_kanji_index(params[1])] = true;
+  }
   const std::int64_t set = spacing_of(action, params);
   if (set >= 0) spacing = set;
 }
@@ -287,6 +311,11 @@ std::string describe_item(const StreamParser& parser, const Item& item, const Tr
       append_hex_byte(out, bytes[0]);
       append_hex_byte(out, bytes[1]);
       out += " is no JIS X 0208 character";
+      break;
+    case ItemKind::kUserKanji:
+      out += "user kanji 77 ";
+      append_hex_byte(out, bytes[1]);
+      if (!state.user_kanji[user_kanji_index(bytes[1])]) out += ", not defined";
       break;
     case ItemKind::kCutPair:
       out += "kanji ";

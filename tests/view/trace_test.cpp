@@ -121,6 +121,18 @@ TEST_P(TraceCase, ReadsAsThePrinterDoes) {
 INSTANTIATE_TEST_SUITE_P(Items, TraceCase, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST(Trace, UserKanjiDefinitionsAndTheirUse) {
+  const auto define = [](const char* code) { return unhex(code) + std::string(72, '\x0F'); };
+  const std::string stream = "\x1C\x26" + unhex("77 21") + define("1C 32 77 21") + unhex("77 21") +
+                             define("1C 32 77 21") + define("1C 32 78 21") + "\x1B\x40" + define("1C 32 77 7E");
+  EXPECT_EQ(described(stream),
+            "FS &  kanji mode on | user kanji 77 21, not defined | "
+            "FS 2  define user kanji 77 21 (72 bytes of data) | user kanji 77 21 | "
+            "FS 2  redefine user kanji 77 21 (72 bytes of data) | "
+            "FS 2  user kanji 78 21 is outside the user area 77 21..77 7E, ignored (72 bytes of data) | "
+            "ESC @  initialise printer | FS 2  define user kanji 77 7E (72 bytes of data)");
+}
+
 std::string trace_text(const std::string& stream) {
   char* buffer = nullptr;
   std::size_t size = 0;
