@@ -40,7 +40,7 @@ constexpr Command kCommands[] = {
     {kEsc, 0x25, "ESC %", S::kFixed, 1, A::kNone, "user-defined characters {onoff}"},
     {kEsc, 0x26, "ESC &", S::kUserCharacters, 0, A::kNone, "define user characters {data}"},
     {kEsc, 0x28, "ESC (", S::kExtended, 0, A::kNone, "{extended} {data}"},
-    {kEsc, 0x2A, "ESC *", S::kBitImage, 0, A::kNone, "bit image mode {1} {data}"},
+    {kEsc, 0x2A, "ESC *", S::kBitImage, 0, A::kNone, "{image}"},
     {kEsc, 0x2B, "ESC +", S::kFixed, 1, A::kSpacing360, "line spacing {1}/360 inch"},
     {kEsc, 0x2D, "ESC -", S::kFixed, 1, A::kNone, "underline {onoff}"},
     {kEsc, 0x2E, "ESC .", S::kRaster, 0, A::kNone, "raster graphics {data}"},

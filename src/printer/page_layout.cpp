@@ -30,6 +30,7 @@ class Layout {
 
  private:
   bool put(std::int64_t width, char32_t character, Face face, const UserKanjiPattern* pattern = nullptr);
+  void image(const BitImage& image);
   bool pages_ended();
 
   PageModel& model_;
@@ -53,6 +54,14 @@ bool Layout::put(std::int64_t width, char32_t character, Face face, const UserKa
   return true;
 }
 
+// An image of a mode the printer does not have is not printed, and leaves
+// the print position where it was.
+void Layout::image(const BitImage& image) {
+  if (image.mode() == nullptr) return;
+  const GraphicsPlacement at = model_.graphics(image.width());
+  if (sink_ != nullptr) sink_->image({at, image});
+}
+
 bool Layout::item(const StreamParser& parser, const Item& item) {
   const std::span<const std::uint8_t> bytes = parser.bytes_of(item);
   const std::int64_t column = model_.column();
@@ -71,6 +80,10 @@ bool Layout::item(const StreamParser& parser, const Item& item) {
       model_.control(item.command->action);
       return pages_ended();
     case ItemKind::kCommand:
+      if (item.command->shape == Shape::kBitImage) {
+        image(BitImage(bytes.subspan(2)));
+        return true;
+      }
       model_.command(item.command->action, bytes.subspan(2));
       return pages_ended();
     case ItemKind::kNoCharacter:

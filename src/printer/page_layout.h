@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "printer/bit_image.h"
 #include "printer/page_model.h"
 
 namespace kanaprint::printer {
@@ -23,10 +24,18 @@ struct PlacedCharacter {
   const UserKanjiPattern* pattern = nullptr;
 };
 
+// A bit image (ESC * of a mode the printer has) where the page model puts it.
+struct PlacedImage {
+  GraphicsPlacement at;
+  BitImage image;
+};
+
 class PageSink {
  public:
   virtual ~PageSink() = default;
   virtual void character(const PlacedCharacter& placed) = 0;
+  // A sink that shows no graphics leaves this alone.
+  virtual void image(const PlacedImage&) {}
   // The page is done; returning false ends the layout.
   virtual bool end_page(const PageFrame& frame) = 0;
 };

@@ -175,9 +175,9 @@ Placement PageModel::put(std::int64_t width) {
   return placed;
 }
 
-Placement PageModel::graphics(std::int64_t width) {
+GraphicsPlacement PageModel::graphics(std::int64_t width) {
   x_ = line_start();
-  const Placement placed{x_, y_ + spacing_};
+  const GraphicsPlacement placed{x_, y_, right_};
   marked_ = true;
   x_ = std::min(x_ + width, right_);
   return placed;

@@ -40,10 +40,18 @@ struct Paper {
 
 enum class Face : std::uint8_t { kMincho, kGothic };
 
-// Where a character or a piece of graphics lands on its page.
+// Where a character lands on its page.
 struct Placement {
   std::int64_t x;         // left edge, from the page's left edge
   std::int64_t baseline;  // from the page top
+};
+
+// Where a piece of graphics lands: the top of its dots is the print
+// position itself, and nothing of it is printed from the right margin on.
+struct GraphicsPlacement {
+  std::int64_t x;      // left edge, from the page's left edge
+  std::int64_t top;    // from the page top
+  std::int64_t right;  // the right margin in effect
 };
 
 // The page format in effect when a page ended.
@@ -69,7 +77,7 @@ class PageModel {
 
   // Graphics `width` wide at the print position (bit images): they never
   // wrap, and what passes the right margin is not printed.
-  Placement graphics(std::int64_t width);
+  GraphicsPlacement graphics(std::int64_t width);
 
   // The room left on the line: characters of this total width or less go
   // on it without a wrap, and advance() places them at once.

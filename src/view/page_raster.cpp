@@ -5,6 +5,11 @@
 // sign, or a kanji at 15 cpi) is narrowed to fit, as the printer keeps every
 // character within its cell. A user-defined kanji is drawn dot by dot from
 // its pattern, in the place of a kanji of the fonts.
+//
+// A dot of a bit image fills its cell: as wide as its column and as tall,
+// but no taller than the pin pitch. So the dots of an image at the
+// picture's own resolution are its pixels, one for one, and the two passes
+// of a 360 dpi band, 1/360 inch apart, fill alternate rows.
 #include "view/page_raster.h"
 
 #include <ft2build.h>
@@ -43,6 +48,12 @@ PageRaster::~PageRaster() {
 }
 
 std::int64_t PageRaster::px(std::int64_t units) const { return units * settings_.dpi / kUnitsPerInch; }
+
+// The pixel that holds a point `dot_units` (1/1440 inch) from the page's
+// edge.
+std::int64_t PageRaster::dot_px(std::int64_t dot_units) const {
+  return dot_units * settings_.dpi / kDotUnitsPerInch;
+}
 
 bool PageRaster::open() {
   width_ = px(settings_.paper.width);
@@ -157,6 +168,31 @@ void PageRaster::character(const PlacedCharacter& placed) {
     const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
     for (unsigned column = 0; column < bitmap.width; ++column) {
       if (line[column] != 0) darken(left + column, top + row, line[column]);
+    }
+  }
+}
+
+void PageRaster::image(const PlacedImage& placed) {
+  const BitImage& image = placed.image;
+  constexpr std::int64_t kDotsPerUnit = kDotUnitsPerInch / kUnitsPerInch;
+  const std::int64_t left = placed.at.x * kDotsPerUnit;
+  const std::int64_t top = placed.at.top * kDotsPerUnit;
+  const std::int64_t right = placed.at.right * kDotsPerUnit;
+  const std::int64_t across = image.column_pitch();
+  const std::int64_t down = std::min(across, image.pin_pitch());
+  for (std::size_t column = 0; column < image.columns(); ++column) {
+    const std::int64_t x0 = left + static_cast<std::int64_t>(column) * across;
+    if (x0 >= right) return;  // the rest is past the right margin
+    const std::int64_t px0 = dot_px(x0);
+    const std::int64_t px1 = std::max(dot_px(x0 + across), px0 + 1);
+    for (std::size_t pin = 0; pin < image.mode()->dots; ++pin) {
+      if (!image.printed(column, pin)) continue;
+      const std::int64_t y0 = top + static_cast<std::int64_t>(pin) * image.pin_pitch();
+      const std::int64_t py0 = dot_px(y0);
+      const std::int64_t py1 = std::max(dot_px(y0 + down), py0 + 1);
+      for (std::int64_t y = py0; y < py1; ++y) {
+        for (std::int64_t x = px0; x < px1; ++x) darken(x, y, kWhite);
+      }
     }
   }
 }

@@ -38,6 +38,7 @@ class PageRaster final : public printer::PageSink {
   bool open();
 
   void character(const printer::PlacedCharacter& placed) override;
+  void image(const printer::PlacedImage& placed) override;
   bool end_page(const printer::PageFrame& frame) override;
 
   const std::string& error() const { return error_; }
@@ -48,6 +49,7 @@ class PageRaster final : public printer::PageSink {
  private:
   std::int64_t px(std::int64_t units) const;
   void darken(std::int64_t x, std::int64_t y, std::uint8_t ink);
+  std::int64_t dot_px(std::int64_t dot_units) const;
   void draw_box(const printer::PlacedCharacter& placed);
   void draw_pattern(const printer::PlacedCharacter& placed);
   void draw_frame(const printer::PageFrame& frame);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "printer/bit_image.h"
 #include "printer/characters.h"
 #include "printer/jis0208.h"
 
@@ -139,6 +140,39 @@ void append_page_length(std::string& out, std::span<const std::uint8_t> params, 
   if (!page_inches_in_range(params[1])) out += ", out of range 1..22, ignored";
 }
 
+void append_count(std::string& out, std::size_t count, const char* one, const char* many) {
+  append_number(out, static_cast<long>(count));
+  out += count == 1 ? one : many;
+}
+
+// ESC *: the mode's dots and density, the columns, and the dots the printer
+// leaves out.
+void append_image(std::string& out, std::span<const std::uint8_t> params) {
+  const BitImage image(params);
+  const std::size_t data = params.size() - 3;
+  const BitImageMode* mode = image.mode();
+  if (mode == nullptr) {
+    out += "bit image mode ";
+    append_number(out, params[0]);
+    out += ", which the printer does not have: not printed (";
+    append_count(out, data, " byte of data)", " bytes of data)");
+    return;
+  }
+  out += "bit image, ";
+  append_number(out, mode->dots);
+  out += " dots at ";
+  append_number(out, static_cast<long>(mode->dpi));
+  out += " dpi (";
+  out += mode->density;
+  out += "), ";
+  append_count(out, image.columns(), " column (", " columns (");
+  append_count(out, data, " byte of data)", " bytes of data)");
+  const std::size_t left_out = image.left_out();
+  if (left_out == 0) return;
+  out += "; ";
+  append_count(out, left_out, " dot beside another is not printed", " dots beside others are not printed");
+}
+
 void append_extended(std::string& out, std::uint8_t letter) {
   for (const ExtendedName& row : kExtendedNames) {
     if (row.letter == letter) {
@@ -205,6 +239,8 @@ void append_meaning(std::string& out, const Command& command, std::span<const st
       append_page_length(out, params, state.spacing);
     } else if (field == "userkanji") {
       append_user_kanji_code(out, params, state);
+    } else if (field == "image") {
+      append_image(out, params);
     } else if (field == "extended") {
       append_extended(out, params[0]);
     } else if (field == "data") {

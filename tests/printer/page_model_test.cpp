@@ -20,14 +20,19 @@ constexpr Paper kSmall = {360, 180};
 
 // Runs `events` on `model`: a is a character one column wide, K a kanji of
 // two, g graphics of three columns, and the control codes as themselves.
-// Returns where the last character or graphics landed.
+// Returns where the last character landed (its baseline), or the last
+// graphics (their top).
 Placement run(PageModel& model, const std::string& events) {
   Placement last{-1, -1};
   for (const char e : events) {
     switch (e) {
       case 'a': last = model.put(model.column()); break;
       case 'K': last = model.put(2 * model.column()); break;
-      case 'g': last = model.graphics(3 * model.column()); break;
+      case 'g': {
+        const GraphicsPlacement at = model.graphics(3 * model.column());
+        last = {at.x, at.top};
+        break;
+      }
       case '\n': model.control(Action::kLineFeed); break;
       case '\f': model.control(Action::kFormFeed); break;
       case '\r': model.control(Action::kCarriageReturn); break;
@@ -42,7 +47,7 @@ struct Case {
   const char* name;
   const char* events;
   std::size_t pages;  // after the end of the stream
-  std::int64_t x, baseline;  // of the last character
+  std::int64_t x, y;  // of the last character (baseline) or graphics (top)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -59,8 +64,9 @@ const Case kCases[] = {
     {"FormFeedOnAnEmptyPageCounts", "\f\fa", 3, 0, 60},
     {"CarriageReturnGoesToTheMargin", "aaa\ra", 1, 0, 60},
     {"TabToTheNextStop", "a\ta", 1, 288, 60},  // stops every 8 columns
-    {"GraphicsNeverWrap", "KKKKg", 1, 288, 60},
-    {"GraphicsMarkThePage", "\fg", 2, 0, 60},
+    {"GraphicsNeverWrap", "KKKKg", 1, 288, 0},  // the top of the dots is the print position
+    {"GraphicsMarkThePage", "\fg", 2, 0, 0},
+    {"GraphicsOnTheSecondLine", "a\ng", 1, 0, 60},
 };
 
 class PageModelTest : public ::testing::TestWithParam<Case> {};
@@ -72,7 +78,7 @@ TEST_P(PageModelTest, PlacesAndEndsPages) {
   model.finish();
   EXPECT_EQ(model.pages(), c.pages);
   EXPECT_EQ(last.x, c.x);
-  EXPECT_EQ(last.baseline, c.baseline);
+  EXPECT_EQ(last.baseline, c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageModelTest, ::testing::ValuesIn(kCases),

@@ -28,3 +28,7 @@ printf '\033&\000AB\000\001\000\001\002\003\000\002\000\001\002\003\004\005\006\
 printf '\034&\060\041\055\041\060\012\261\134\034.\134\033R\000\134\034&\060' > "$corpus/kanji"
 # Wraps, tabs past the margin, positions, form and vertical feeds.
 printf '\033l\005\033Q\012ABCDEFGHIJKLMNOP\011\011\033$\377\000X\033\\\001\200Y\033J\377\013\014\033j\377\033N\002\033O\033@' > "$corpus/movements"
+# Bands as kanaprint-app prints them: 180 dpi, a feed, the two passes of
+# 360 dpi a 1/360 inch apart, hex density with adjacent dots, the settings
+# put back.
+printf '\033*\047\002\000\200\000\001\100\000\000\r\033J\030\033U\001\033*\050\003\000\200\000\000\200\000\000\000\000\001\r\033+\001\n\033*\050\001\000\100\000\000\r\0332\033U\000\014' > "$corpus/app-bands"

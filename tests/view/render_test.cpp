@@ -492,6 +492,78 @@ TEST(Render, PaperNamesOfThePpdGiveTheirSizes) {
   }
 }
 
+// Bit images: each case a stream on a 2 x 1 inch page ended by a form
+// feed, the picture's resolution, and every pixel that must be black (by
+// rows of x ranges); every other pixel of the page must be white.
+struct Span {
+  int y;
+  int x0;  // first black pixel
+  int x1;  // past the last
+};
+
+struct ImageCase {
+  const char* name;
+  const char* stream;  // hex
+  int dpi;
+  std::vector<Span> black;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+const ImageCase kImageCases[] = {
+    // Columns of 1/180 inch, pins 1/180 inch apart, the top pin the high bit.
+    {"TripleDensityDotsArePixelsAt180Dpi", "1B 2A 27 02 00  80 00 01  40 00 00", 180,
+     {{0, 0, 1}, {1, 1, 2}, {23, 0, 1}}},
+    {"TripleDensityDotsAreTwoByTwoAt360Dpi", "1B 2A 27 02 00  80 00 01  40 00 00", 360,
+     {{0, 0, 2}, {1, 0, 2}, {2, 2, 4}, {3, 2, 4}, {46, 0, 2}, {47, 0, 2}}},
+    // The two passes of a band, 1/360 inch apart, fill alternate rows.
+    {"HexDensityPassesFillAlternateRows",
+     "1B 55 01  1B 2A 28 03 00  80 00 00  00 00 00  80 00 01  0D  1B 2B 01 0A  1B 2A 28 02 00  00 00 00  C0 00 00  0D",
+     360, {{0, 0, 1}, {0, 2, 3}, {1, 1, 2}, {3, 1, 2}, {46, 2, 3}}},
+    {"HexDensityLeavesOutTheDotAfterADot", "1B 2A 28 03 00  80 00 00  80 00 00  80 00 00", 360, {{0, 0, 1}}},
+    // 8-dot modes: pins 1/60 inch apart.
+    {"SingleDensityEightDots", "1B 2A 00 02 00  A0 01", 180,
+     {{0, 0, 3}, {1, 0, 3}, {2, 0, 3}, {6, 0, 3}, {7, 0, 3}, {8, 0, 3}, {21, 3, 6}, {22, 3, 6}, {23, 3, 6}}},
+    // ESC $ 12: 12/60 inch across; ESC J 6: 6/180 inch down.
+    {"ImageIsAtThePrintPosition", "1B 24 0C 00  1B 4A 06  1B 2A 27 01 00  80 00 00", 180, {{6, 36, 37}}},
+    // ESC Q 1: the right margin 1/10 inch in, at 18 pixels; columns from it on are cut.
+    {"ImageIsCutAtTheRightMargin",
+     "1B 51 01  1B 2A 27 14 00  80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00"
+     "  80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00 80 00 00",
+     180, {{0, 0, 18}}},
+    {"ImageThatFollowsAnImageStartsWhereItEnded", "1B 2A 27 01 00  80 00 00  1B 2A 28 02 00  00 00 00  80 00 00", 360,
+     {{0, 0, 2}, {0, 3, 4}, {1, 0, 2}}},
+    {"UnknownModeIsNotDrawn", "1B 2A 05 01 00 FF", 180, {}},
+};
+
+class ImageRender : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(ImageRender, DotsAreWhereTheCommandsPutThem) {
+  const ImageCase& c = GetParam();
+  TempDir dir;
+  kanaprint::testing::Run view;
+  view.program = KANAPRINT_VIEW_BINARY;
+  view.args = {"--out", dir.dir(), "-ps", "2x1", "--dpi", std::to_string(c.dpi)};
+  view.input = kanaprint::testing::unhex(c.stream) + "\x0C";
+  const auto result = run(view);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Picture p = read_png(page_file(dir, 1));
+  ASSERT_EQ(p.width, 2 * c.dpi);
+  ASSERT_EQ(p.height, c.dpi);
+  std::vector<std::uint8_t> want(static_cast<std::size_t>(p.width * p.height), 255);
+  for (const Span& span : c.black) {
+    for (int x = span.x0; x < span.x1; ++x) want[static_cast<std::size_t>(span.y * p.width + x)] = 0;
+  }
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      ASSERT_EQ(p.at(x, y), want[static_cast<std::size_t>(y * p.width + x)]) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BitImages, ImageRender, ::testing::ValuesIn(kImageCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // What the folder holds, name by name.
 std::set<std::string> entries(const TempDir& dir) {
   std::set<std::string> names;

@@ -92,8 +92,26 @@ const Case kCases[] = {
 
     // Commands with data: the data is never read as text or commands.
     {"BitImageDataIsNotALineFeed", "1B 2A 00 02 00 0A 1B 41",
-     "ESC * 0  bit image mode 0 (2 bytes of data) | text \"A\""},
-    {"BitImageOfThreeBytesAColumn", "1B 2A 27 01 00 0A 0A 0A 41", "ESC * 39  bit image mode 39 (3 bytes of data) | text \"A\""},
+     "ESC * 0  bit image, 8 dots at 60 dpi (single density), 2 columns (2 bytes of data) | text \"A\""},
+    {"BitImageOfThreeBytesAColumn", "1B 2A 27 01 00 0A 0A 0A 41",
+     "ESC * 39  bit image, 24 dots at 180 dpi (triple density), 1 column (3 bytes of data) | text \"A\""},
+    // Hex density prints no dot right after one in the same row: here the
+    // top dots of the second and third columns.
+    {"HexDensityLeavesOutDotsBesideOthers", "1B 2A 28 03 00 80 00 01 80 00 00 80 00 01",
+     "ESC * 40  bit image, 24 dots at 360 dpi (hex density), 3 columns (9 bytes of data); "
+     "2 dots beside others are not printed"},
+    {"HexDensityOfAlternateColumns", "1B 2A 28 03 00 80 00 00 00 00 00 80 00 00",
+     "ESC * 40  bit image, 24 dots at 360 dpi (hex density), 3 columns (9 bytes of data)"},
+    {"BitImageOfAModeThePrinterDoesNotHave", "1B 2A 05 01 00 FF 41",
+     "ESC * 5  bit image mode 5, which the printer does not have: not printed (1 byte of data) | text \"A\""},
+    // A band at 360 dpi as kanaprint-app prints it: the even rows, the step
+    // of 1/360 inch, the odd rows, then the settings put back.
+    {"PassesOfA360DpiBand", "1B 55 01 1B 2A 28 01 00 80 00 00 0D 1B 2B 01 0A 1B 2A 28 01 00 80 00 00 0D 1B 32 1B 55 00 0C",
+     "ESC U 1  unidirectional printing on | "
+     "ESC * 40  bit image, 24 dots at 360 dpi (hex density), 1 column (3 bytes of data) | CR  carriage return | "
+     "ESC + 1  line spacing 1/360 inch | LF  line feed | "
+     "ESC * 40  bit image, 24 dots at 360 dpi (hex density), 1 column (3 bytes of data) | CR  carriage return | "
+     "ESC 2  line spacing 1/6 inch | ESC U 0  unidirectional printing off | FF  form feed"},
     {"ExtendedCommand", "1B 28 43 02 00 10 0E", "ESC ( C  page length in the set unit (2 bytes of data)"},
     {"RunLengthRaster", "1B 2E 01 0A 0A 01 10 00 FE 00 41", "ESC . 1  raster graphics (2 bytes of data) | text \"A\""},
     {"RasterOfAnotherCoding", "1B 2E 02 0A 0A 01 10 00 41",

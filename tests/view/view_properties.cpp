@@ -2,8 +2,8 @@
 // The properties of the stream reader: every byte belongs to exactly one
 // item and none is passed over; the trace has one line per item, begins
 // each with its offset and is valid UTF-8; the layout ends at most one page
-// per byte (plus the last), places each character inside the paper's reach
-// and the page it is on, and gives the same pages every time.
+// per byte (plus the last), places each character and bit image inside the
+// paper's reach and the page it is on, and gives the same pages every time.
 #include "view/view_properties.h"
 
 #include <cstdio>
@@ -28,12 +28,14 @@ constexpr std::int64_t kMaxBaseline = 22 * 360 + 255 * 6;
 
 struct Record {
   std::vector<PlacedCharacter> characters;
+  std::vector<GraphicsPlacement> images;
   std::vector<PageFrame> frames;
 };
 
 class RecordingSink final : public PageSink {
  public:
   void character(const PlacedCharacter& placed) override { record.characters.push_back(placed); }
+  void image(const PlacedImage& placed) override { record.images.push_back(placed.at); }
   bool end_page(const PageFrame& frame) override {
     record.frames.push_back(frame);
     return true;
@@ -80,7 +82,15 @@ std::string trace_of(std::span<const std::uint8_t> bytes) {
 }
 
 bool same(const Record& a, const Record& b) {
-  if (a.characters.size() != b.characters.size() || a.frames.size() != b.frames.size()) return false;
+  if (a.characters.size() != b.characters.size() || a.images.size() != b.images.size() ||
+      a.frames.size() != b.frames.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.images.size(); ++i) {
+    const GraphicsPlacement& p = a.images[i];
+    const GraphicsPlacement& q = b.images[i];
+    if (p.x != q.x || p.top != q.top || p.right != q.right) return false;
+  }
   for (std::size_t i = 0; i < a.characters.size(); ++i) {
     const PlacedCharacter& p = a.characters[i];
     const PlacedCharacter& q = b.characters[i];
@@ -130,6 +140,10 @@ std::string check_stream(std::span<const std::uint8_t> bytes) {
   for (const PlacedCharacter& placed : first.record.characters) {
     if (placed.x < 0 || placed.x > kMaxX + kA4.width || placed.width <= 0) return "a character off the line";
     if (placed.baseline < 0 || placed.baseline > kMaxBaseline) return "a character off the page";
+  }
+  for (const GraphicsPlacement& at : first.record.images) {
+    if (at.x < 0 || at.x > kMaxX + kA4.width || at.right > kMaxX + kA4.width) return "an image off the line";
+    if (at.top < 0 || at.top > kMaxBaseline) return "an image off the page";
   }
   for (const PageFrame& frame : first.record.frames) {
     if (frame.left_margin >= frame.right_margin) return "a left margin not left of the right margin";
