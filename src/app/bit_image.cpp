@@ -174,19 +174,20 @@ void BandEncoder::put_image(std::size_t columns, Columns which) {
 }
 
 // Moves the head down to `top`: ESC J in 1/180 inch, and an odd 1/360 inch
-// as a line feed at a spacing of 1/360 inch.
+// as a line feed. The line spacing is 1/360 inch while the paper moves, so
+// that no feed within the page length ends the page, whether the printer
+// ends it where the print position passes the page length or where a line
+// of the spacing in effect no longer fits above it.
 void BandEncoder::feed_to(std::int64_t top) {
   std::int64_t distance = top - head_;
+  if (distance > 0) set_spacing(1);
   while (distance >= 2) {
     const std::int64_t n = std::min(distance / 2, kMaxFeed);
     const std::uint8_t command[] = {0x1B, 0x4A, byte_of(n)};  // ESC J n  feed n/180 inch
     put(command);
     distance -= 2 * n;
   }
-  if (distance == 1) {
-    set_spacing(1);
-    put(kLineFeedCommand);
-  }
+  if (distance == 1) put(kLineFeedCommand);
   head_ = top;
 }
 

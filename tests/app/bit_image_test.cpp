@@ -52,10 +52,16 @@ const Case kCases[] = {
      "1B 2A 27 02 00  00 00 00  00 00 01  0D  0C"},
     {"ImageEndsAtTheLastDot", {Density::k180, 64, 0}, dots(64, 2, {{2, 1}}),
      "1B 2A 27 03 00  00 00 00  00 00 00  40 00 00  0D  0C"},
+    // Feeds go at a line spacing of 1/360 inch, put back at the form feed.
     {"BlankBandsAreFedOver", {Density::k180, 8, 0}, dots(8, 80, {{0, 0}, {0, 72}}),
-     "1B 2A 27 01 00 80 00 00 0D  1B 4A 48  1B 2A 27 01 00 80 00 00 0D  0C"},
+     "1B 2A 27 01 00 80 00 00 0D  1B 2B 01 1B 4A 48  1B 2A 27 01 00 80 00 00 0D  1B 32 0C"},
     {"LongFeedsComeInSteps", {Density::k180, 8, 0}, dots(8, 600, {{0, 576}}),
-     "1B 4A FF  1B 4A FF  1B 4A 42  1B 2A 27 01 00 80 00 00 0D  0C"},
+     "1B 2B 01 1B 4A FF  1B 4A FF  1B 4A 42  1B 2A 27 01 00 80 00 00 0D  1B 32 0C"},
+    // The last band of A4 starts 33/360 inch above the page length: at the
+    // 61/360 inch of the page length in lines a line no longer fits there.
+    {"LastBandOfAPageInLines", {Density::k180, 8, 4209}, dots(8, 2104, {{0, 2100}}),
+     "1B 2B 3D 1B 43 45  1B 2B 01  1B 4A FF 1B 4A FF 1B 4A FF 1B 4A FF 1B 4A FF 1B 4A FF 1B 4A FF 1B 4A FF 1B 4A 30"
+     "  1B 2A 27 01 00 00 08 00 0D  1B 32 0C"},
     {"BlankRowsAtTheFootAreNotFed", {Density::k180, 8, 0}, dots(8, 500, {{0, 0}}),
      "1B 2A 27 01 00 80 00 00 0D  0C"},
     // Even rows in the first pass, odd rows 1/360 inch lower; each pass as
