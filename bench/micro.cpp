@@ -23,13 +23,15 @@ void count_bytes(benchmark::State& state, std::size_t per_iteration) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(per_iteration));
 }
 
-// About 1 MiB of EUC-JP lines.
-std::vector<std::uint8_t> euc_text() {
+// About 1 MiB of lines of kanji broken by ASCII, in EUC-JP or Shift_JIS.
+std::vector<std::uint8_t> text_of(int code) {
   std::vector<std::uint8_t> text;
-  const std::uint8_t kanji[] = {0xC6, 0xFC, 0xCB, 0xDC, 0xB8, 0xEC, 0xA4, 0xCE, 0xA5, 0xC6};
+  const std::uint8_t euc[] = {0xC6, 0xFC, 0xCB, 0xDC, 0xB8, 0xEC, 0xA4, 0xCE, 0xA5, 0xC6};
+  const std::uint8_t sjis[] = {0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0x82, 0xCC, 0x83, 0x65};
+  const std::uint8_t* kanji = code == kShiftJis ? sjis : euc;
   const char ascii[] = " ls -l ";
   while (text.size() < (1u << 20)) {
-    for (int i = 0; i < 6; ++i) text.insert(text.end(), kanji, kanji + sizeof kanji);
+    for (int i = 0; i < 6; ++i) text.insert(text.end(), kanji, kanji + sizeof euc);
     text.insert(text.end(), ascii, ascii + sizeof ascii - 1);
     text.insert(text.end(), kanji, kanji + 4);
     text.push_back('\n');
@@ -37,9 +39,11 @@ std::vector<std::uint8_t> euc_text() {
   return text;
 }
 
+std::vector<std::uint8_t> euc_text() { return text_of(kEucJp); }
+
 std::vector<std::uint8_t> to_form(int code) {
   const auto euc = euc_text();
-  if (code == kEucJp) return euc;
+  if (code != kJis) return text_of(code);
   std::vector<std::uint8_t> jis(JisConverter::bound(euc.size()));
   JisConverter converter(kEucJp);
   jis.resize(converter.convert(euc, jis.data()));
@@ -68,6 +72,17 @@ void BM_EucToPrinterForm(benchmark::State& state) {
 }
 BENCHMARK(BM_EucToPrinterForm);
 
+void BM_SjisToPrinterForm(benchmark::State& state) {
+  const auto text = text_of(kShiftJis);
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(kShiftJis);
+    benchmark::DoNotOptimize(converter.convert<PrinterForm>(text, out.data()));
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_SjisToPrinterForm);
+
 void BM_EscapeScan(benchmark::State& state) {
   const auto jis = to_form(kJis);
   std::vector<std::uint8_t> out(EscapeScan::bound(jis.size()));
@@ -92,7 +107,7 @@ void BM_BodyConverter(benchmark::State& state) {
   }
   count_bytes(state, text.size());
 }
-BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kJis);
+BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kShiftJis)->Arg(kJis);
 
 // 64 MiB through the printer output into a pipe that a thread drains: the
 // size of the writes and of the pipe decide how often the reader wakes.

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Runs of text copied sixteen bytes at a time: the conversion and the scan
-// spend most of their time in runs where nothing but the bytes changes.
+// Runs of JIS text copied sixteen bytes at a time: the escape scan spends
+// most of its time in runs where nothing but the bytes changes.
 // Each block of sixteen is written whole and kept up to its first byte that
 // ends the run, so the caller's room must allow sixteen bytes past what is
-// kept (the bounds of the conversion and the scan do).
+// kept (the bounds of the scan do).
 #pragma once
 
 #include <emmintrin.h>  // SSE2, part of every x86-64 processor
@@ -32,16 +32,6 @@ inline bool keep(unsigned stop, unsigned pair_mask, const std::uint8_t*& p, std:
 
 inline int mask_of(__m128i v) { return _mm_movemask_epi8(v); }
 
-// Bytes below 80.
-inline void copy_ascii(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
-  while (end - p >= 16) {
-    const __m128i v = load(p);
-    store(dst, v);
-    if (!keep(static_cast<unsigned>(mask_of(v)), ~0u, p, dst)) return;
-  }
-  while (p != end && *p < 0x80) *dst++ = *p++;
-}
-
 // Bytes other than ESC.
 inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
   const __m128i esc = _mm_set1_epi8(0x1B);
@@ -51,27 +41,6 @@ inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std:
     if (!keep(static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, esc))), ~0u, p, dst)) return;
   }
   while (p != end && *p != 0x1B) *dst++ = *p++;
-}
-
-// EUC-JP kanji, written with their high bits cleared, while every byte is
-// in A1..FE: a lead byte and a second byte whose JIS form is 21..7E. Whole
-// pairs only.
-inline void copy_euc_kanji(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
-  const __m128i a1 = _mm_set1_epi8(static_cast<char>(0xA1));
-  const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF));
-  const __m128i low = _mm_set1_epi8(0x7F);
-  while (end - p >= 16) {
-    const __m128i v = load(p);
-    store(dst, _mm_and_si128(v, low));
-    const unsigned at_least_a1 = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(_mm_max_epu8(v, a1), v)));
-    const unsigned is_ff = static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, ff)));
-    if (!keep((~at_least_a1 & 0xFFFFu) | is_ff, ~1u, p, dst)) break;
-  }
-  for (; end - p >= 2 && p[0] >= 0xA1 && p[0] != 0xFF && p[1] >= 0xA1 && p[1] != 0xFF;
-       p += 2, dst += 2) {
-    dst[0] = p[0] & 0x7F;
-    dst[1] = p[1] & 0x7F;
-  }
 }
 
 }  // namespace kanaprint::runs

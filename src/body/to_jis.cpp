@@ -12,7 +12,7 @@
 #include "base/settings.h"
 #include "base/sjis.h"
 #include "body/escape_scan.h"
-#include "body/runs.h"
+#include "body/blocks.h"
 
 namespace kanaprint {
 namespace {
@@ -34,6 +34,16 @@ std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
 constexpr bool is_jis_byte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
 }  // namespace
+
+// Whole blocks of text, from the state of single bytes or of kanji; the
+// state goes on from where they end.
+template <class Form, class... Writers>
+void JisConverter::convert_blocks(const std::uint8_t*& p, const std::uint8_t* end,
+                                  std::uint8_t*& dst, Writers... writers) {
+  bool in_pairs = run_ == Run::Kanji;
+  blocks::convert_blocks<Form>(p, end, dst, in_pairs, writers...);
+  run_ = in_pairs ? Run::Kanji : Run::Single;
+}
 
 template <class Form>
 std::size_t JisConverter::convert(std::span<const std::uint8_t> src, std::uint8_t* dst) {
@@ -65,13 +75,13 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
+  const std::uint8_t* scalar_end = p;
   while (p != end) {
-    if (lead_ == 0 && skip_ == 0) {
-      if (run_ == Run::Single)
-        runs::copy_ascii(p, end, dst);
-      else if (run_ == Run::Kanji)
-        runs::copy_euc_kanji(p, end, dst);
+    if (p >= scalar_end && lead_ == 0 && skip_ == 0 && run_ != Run::Kana) {
+      convert_blocks<Form>(p, end, dst, blocks::classify_euc, blocks::copy_low_bits,
+                           blocks::copy_low_bits);
       if (p == end) break;
+      scalar_end = p + blocks::kBlock;  // the block that did not classify
     }
     if (skip_ != 0 && *p != kLineFeed) {
       --skip_;
@@ -161,22 +171,19 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
+  const std::uint8_t* scalar_end = p;
   while (p != end) {
     std::uint8_t b;
     if (lead_ != 0) {  // a lead byte from the previous piece
       b = lead_;
       lead_ = 0;
     } else {
-      if (run_ == Run::Single) {  // below 80 nothing is a lead byte
-        runs::copy_ascii(p, end, dst);
-      } else {
-        for (; end - p >= 2 && kSjisRows[p[0]] != 0 && is_sjis_trail(p[1]); p += 2, dst += 2) {
-          const sjis::Trail trail = kSjisTrails[p[1]];
-          dst[0] = static_cast<std::uint8_t>(kSjisRows[p[0]] + trail.next_row);
-          dst[1] = trail.cell;
-        }
+      if (p >= scalar_end) {
+        convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
+                             blocks::copy_sjis_pairs);
+        if (p == end) break;
+        scalar_end = p + blocks::kBlock;  // the block that did not classify
       }
-      if (p == end) break;
       b = *p++;
       if (!sjis::is_lead(b)) {
         if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;

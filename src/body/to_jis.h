@@ -47,6 +47,10 @@ class JisConverter {
 
   enum class Run : std::uint8_t { Single, Kanji, Kana };
 
+  template <class Form, class... Writers>
+  void convert_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst,
+                      Writers... writers);
+
   int code_;
   Run run_ = Run::Single;
   std::uint8_t lead_ = 0;  // a lead byte (or SS2) waiting for the next byte; 0: none

@@ -185,5 +185,58 @@ TEST(BodyModel, RandomInputsGiveTheModelsBytes) {
   }
 }
 
+// Real text in long pieces: runs of single bytes and of kanji, as each
+// encoding writes them, long enough for the conversion's sixty-four-byte
+// blocks and cut across them, with now and then a byte that no block
+// takes (a torn or odd pair, a single shift, an ESC, a stray designation).
+Bytes real_text(int code, std::mt19937& rng) {
+  static const std::uint8_t kOdd[] = {0x0A, 0x1B, 0x8E, 0x8F, 0xA1, 0xFF, 0x80, 0x81, 0xE0,
+                                      0xFD, 0x20, 0x7F, '$', '(', 'B'};
+  Bytes out;
+  const std::size_t size = 64 + rng() % 1500;
+  while (out.size() < size) {
+    const unsigned kind = rng() % 16;
+    const std::size_t n = 1 + rng() % 40;
+    if (kind == 0) {
+      out.push_back(kOdd[rng() % sizeof kOdd]);
+    } else if (kind < 7) {  // single bytes, now and then a line feed
+      for (std::size_t i = 0; i < n; ++i)
+        out.push_back(rng() % 25 == 0 ? 0x0A : static_cast<std::uint8_t>(0x20 + rng() % 0x5F));
+    } else if (kind == 7 && code == 0) {  // half-width katakana
+      put(out, {0x8E, static_cast<std::uint8_t>(0xA1 + rng() % 0x3F)});
+    } else if (code == 2) {  // a kanji run between designations
+      put(out, {0x1B, 0x24, static_cast<std::uint8_t>(rng() % 2 ? 'B' : '@')});
+      for (std::size_t i = 0; i < 2 * n; ++i) out.push_back(static_cast<std::uint8_t>(0x21 + rng() % 0x5E));
+      put(out, {0x1B, 0x28, static_cast<std::uint8_t>(rng() % 2 ? 'B' : 'J')});
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (code == 0) {
+          put(out, {static_cast<std::uint8_t>(0xA1 + rng() % 0x5E), static_cast<std::uint8_t>(0xA1 + rng() % 0x5E)});
+          continue;
+        }
+        const auto lead = static_cast<unsigned>(rng() % 47);
+        put(out, {static_cast<std::uint8_t>(lead < 31 ? 0x81 + lead : 0xE0 + lead - 31),
+                  static_cast<std::uint8_t>(0x40 + rng() % 0xBD)});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(BodyModel, LongRealTextGivesTheModelsBytes) {
+  std::mt19937 rng(19780401);
+  for (int round = 0; round < 3000; ++round) {
+    const int code = round % 3, mode = static_cast<int>(rng() % 2);
+    const Bytes in = real_text(code, rng);
+    const Bytes want = model_body(code, mode, in);
+    for (auto writer : {BodyWriter::Mode::Hold, BodyWriter::Mode::Stream}) {
+      const std::size_t most = round % 4 == 0 ? 40 : 2000;
+      const std::string body = testing::run_converter(
+          code, mode, in, writer, [&rng, most] { return std::size_t{1} + rng() % most; });
+      ASSERT_EQ(testing::hex(body), hex_of(want)) << "code " << code << " mode " << mode << " in " << hex_of(in);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kanaprint
