@@ -94,6 +94,20 @@ void BM_EscapeScan(benchmark::State& state) {
 }
 BENCHMARK(BM_EscapeScan);
 
+// 1 MiB of ESC in pieces of 64 KiB: a sequence cut off by the end of a
+// piece is held, and the scan must leave that state at once.
+void BM_EscapeScanOnlyEsc(benchmark::State& state) {
+  const std::vector<std::uint8_t> esc(1u << 20, 0x1B);
+  std::vector<std::uint8_t> out(EscapeScan::bound(64 * 1024));
+  for (auto _ : state) {
+    EscapeScan scan(true);
+    for (std::size_t at = 0; at < esc.size(); at += 64 * 1024)
+      benchmark::DoNotOptimize(scan.scan({esc.data() + at, 64 * 1024}, out.data()));
+  }
+  count_bytes(state, esc.size());
+}
+BENCHMARK(BM_EscapeScanOnlyEsc);
+
 // The whole body converter, into a writer that drops the bytes.
 void BM_BodyConverter(benchmark::State& state) {
   const int code = static_cast<int>(state.range(0));

@@ -43,7 +43,7 @@ constexpr std::size_t used_by(const EscapeRule& rule) {
   return rule.length + (rule.one_more ? 1u : 0u);
 }
 
-Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
+[[gnu::always_inline]] inline Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
   const std::size_t want = used_by(rule);
   const std::size_t have = std::min(after.size(), want);
   for (std::size_t i = 0; i < have; ++i) {
@@ -56,7 +56,8 @@ Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool lin
 
 // The rule that decides: the first that matches, unless an earlier one
 // still needs more bytes (then `need_more`). Null when none matches.
-const EscapeRule* first_match(std::span<const std::uint8_t> after, bool line_ended,
+// Inlined: the scan calls it at every ESC of the text.
+[[gnu::always_inline]] inline const EscapeRule* first_match(std::span<const std::uint8_t> after, bool line_ended,
                               bool& need_more) {
   need_more = false;
   for (const EscapeRule& rule : kEscapeRules) {
@@ -96,8 +97,7 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
   const std::uint8_t* const end = p + src.size();
   while (p != end) {
     if (in_escape_) {
-      held_[held_count_++] = *p++;
-      dst = resolve(dst, false);
+      p = finish_escape(p, end, dst);
       continue;
     }
     if (katakana_) {
@@ -113,7 +113,12 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
       // Every byte a pattern can need is here: decide at once.
       bool need_more;
       const EscapeRule* rule = first_match({p + 1, kMaxHeld}, false, need_more);
-      p += 1 + (rule ? put_command(*rule, dst) : 0);
+      if (rule != nullptr) {
+        p += 1 + put_command(*rule, dst);
+        continue;
+      }
+      // The ESC alone is dropped; in a run of ESC, all but the last at once.
+      p = p[1] == kEsc ? last_of_esc_run(p, end) : p + 1;
       continue;
     }
     ++p;
@@ -141,6 +146,39 @@ std::size_t EscapeScan::put_command(const EscapeRule& rule, std::uint8_t*& dst) 
   dst += rule.sets == Sets::KanjiOn ? kanji_in(dst) : kanji_out(dst);
   katakana_ = rule.sets == Sets::Katakana && raise_katakana_;
   return used_by(rule);
+}
+
+// Completes the held ESC sequence with the bytes that have come, as many
+// as a pattern can need. Once it is decided the scan goes on in the new
+// bytes themselves: only held bytes that the sequence did not use are
+// scanned again, and they are fewer each time.
+const std::uint8_t* EscapeScan::finish_escape(const std::uint8_t* p, const std::uint8_t* end,
+                                              std::uint8_t*& dst) {
+  const std::size_t held = held_count_;
+  const std::size_t take = std::min(kMaxHeld - held, static_cast<std::size_t>(end - p));
+  std::uint8_t after[kMaxHeld];
+  std::memcpy(after, held_, held);
+  std::memcpy(after + held, p, take);
+  bool need_more;
+  const EscapeRule* rule = first_match({after, held + take}, false, need_more);
+  if (need_more) {  // all that came is held
+    std::memcpy(held_ + held, p, take);
+    held_count_ = held + take;
+    return p + take;
+  }
+  const std::size_t used = rule ? put_command(*rule, dst) : 0;
+  in_escape_ = false;
+  held_count_ = 0;
+  if (used >= held) return p + (used - held);
+  dst = scan_to({after + used, held - used}, dst);
+  return p;
+}
+
+// The last ESC of the run that starts at p, or the last before `end`.
+const std::uint8_t* EscapeScan::last_of_esc_run(const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* q = p + 1;
+  runs::skip_esc(q, end);
+  return q - 1;
 }
 
 // Decides the held ESC sequence once it can be decided. A match writes its

@@ -56,6 +56,9 @@ class EscapeScan {
   std::uint8_t* scan_to(std::span<const std::uint8_t> src, std::uint8_t* dst);
   std::uint8_t* put_text(std::span<const std::uint8_t> text, std::uint8_t* dst);
   std::uint8_t* resolve(std::uint8_t* dst, bool line_ended);
+  const std::uint8_t* finish_escape(const std::uint8_t* p, const std::uint8_t* end,
+                                    std::uint8_t*& dst);
+  static const std::uint8_t* last_of_esc_run(const std::uint8_t* p, const std::uint8_t* end);
   std::size_t put_command(const EscapeRule& rule, std::uint8_t*& dst);
 
   bool raise_katakana_;

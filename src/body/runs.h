@@ -43,4 +43,18 @@ inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std:
   while (p != end && *p != 0x1B) *dst++ = *p++;
 }
 
+// Past bytes that are ESC.
+inline void skip_esc(const std::uint8_t*& p, const std::uint8_t* end) {
+  const __m128i esc = _mm_set1_epi8(0x1B);
+  while (end - p >= 16) {
+    const unsigned other = ~static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(load(p), esc))) & 0xFFFFu;
+    if (other != 0) {
+      p += std::countr_zero(other);
+      return;
+    }
+    p += 16;
+  }
+  while (p != end && *p == 0x1B) ++p;
+}
+
 }  // namespace kanaprint::runs
