@@ -99,21 +99,34 @@ bool PrintJob::stop() {
   return false;
 }
 
-bool PrintJob::feed(std::span<const std::uint8_t> text) {
-  if (stopped_) return false;
-  if (!text_began_) {
-    // The set-up sequence goes out as the text begins, so that an output
-    // that takes nothing is found before a held body is read to its end;
-    // a read that fails at once is still found first.
-    text_began_ = true;
-    out_.flush();
-    if (out_.failed()) return stop();
-    if (!body_.start()) {
-      out_of_memory_ = true;  // the text is left unread; each copy is its form feed
-      return stop();
-    }
+// The set-up sequence goes out as the text begins, so that an output that
+// takes nothing is found before a held body is read to its end; a read
+// that fails at once is still found first.
+bool PrintJob::begin_body() {
+  if (text_began_) return true;
+  text_began_ = true;
+  out_.flush();
+  if (out_.failed()) return stop();
+  if (!body_.start()) {
+    out_of_memory_ = true;  // the text is left unread; each copy is its form feed
+    return stop();
   }
+  return true;
+}
+
+bool PrintJob::feed(std::span<const std::uint8_t> text) {
+  if (stopped_ || !begin_body()) return false;
   if (!converter_.feed(text, body_)) {
+    out_of_memory_ = true;
+    body_.back_to_line();
+    return stop();
+  }
+  return out_.failed() ? stop() : true;
+}
+
+bool PrintJob::feed_commands(std::span<const std::uint8_t> commands) {
+  if (stopped_ || !begin_body()) return false;
+  if (!body_.append(commands)) {
     out_of_memory_ = true;
     body_.back_to_line();
     return stop();

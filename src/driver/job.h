@@ -37,6 +37,12 @@ class PrintJob {
   // memory ran out (reported). The caller then stops reading and finishes.
   bool feed(std::span<const std::uint8_t> text);
 
+  // Printer commands that go as they are between the text fed so far and
+  // the text fed next (a user-defined character's pattern before the line
+  // that prints it), in every copy. The text fed so far must end with a
+  // whole character. False as feed() is.
+  bool feed_commands(std::span<const std::uint8_t> commands);
+
   // `read_error` is the error number of a failed read that ended the text
   // (0: none); it is reported before a write failure, and the status is
   // the write failure's number when both happened.
@@ -44,6 +50,7 @@ class PrintJob {
 
  private:
   bool stop();
+  bool begin_body();
   void write_copies();
   void write_epilogue();
 

@@ -233,5 +233,27 @@ TEST(Job, NoCopiesStillReadsTheInput) {
   EXPECT_EQ(hex(bytes), hex(default_prologue() + kReset));
 }
 
+// Commands fed between text go out as they are, in their place in every
+// copy, whether the copy is streamed or held.
+TEST(Job, CommandsBetweenTextInEveryCopy) {
+  const std::string commands = "\x1C\x32\x77\x21" + std::string(72, '\x0A');  // FS 2: data of line feeds
+  for (const int copies : {1, 2}) {
+    std::string bytes;
+    PrinterOut out(testing::append_to(bytes));
+    JobSettings settings;
+    settings.copies = copies;
+    PrintJob job(settings, out, "kanaprint", stderr);
+    job.start();
+    EXPECT_TRUE(job.feed(testing::bytes_of("A\n")));
+    EXPECT_TRUE(job.feed_commands(testing::bytes_of(commands)));
+    EXPECT_TRUE(job.feed(testing::bytes_of("\xB0\xA1\n")));
+    EXPECT_EQ(job.finish(), 0);
+    std::string copy = "A\n" + commands + "\x1C\x26\x30\x21\x1C\x2E\n\x0C";  // FS & 亜 FS .
+    std::string want = default_prologue();
+    for (int i = 0; i < copies; ++i) want += copy;
+    EXPECT_EQ(hex(bytes), hex(want + kReset)) << copies << " copies";
+  }
+}
+
 }  // namespace
 }  // namespace kanaprint
