@@ -154,6 +154,7 @@ void TextConverter::finish() {
   pending_breaks_.clear();
   output_.page_done(++printed_pages_);
   kana_at_end_ = false;
+  line_held_ = false;
   hand_on();
 }
 
@@ -210,7 +211,9 @@ void TextConverter::put(char32_t c) {
   put_missing(c);
 }
 
-// The one place where a character the printer lacks is decided.
+// The one place where a character the printer lacks is decided. One that
+// stands in for nothing (a combining mark) is no character of its own in a
+// cell, and is never drawn.
 void TextConverter::put_missing(char32_t c) {
   const Substitution* row = find_substitution(c);
   if (row != nullptr && row->kind == Substitution::kDrop) return;
@@ -218,11 +221,10 @@ void TextConverter::put_missing(char32_t c) {
     for (const char32_t* to = row->to; *to != 0; ++to) put(*to);
     return;
   }
-  if (settings_.missing != nullptr) {
-    if (const printer::JisCode code = settings_.missing->code_for(c)) {
-      kanji(code);
-      return;
-    }
+  const bool own_cell = row == nullptr || row->to[0] != 0;
+  if (settings_.missing != nullptr && own_cell && settings_.missing->has(c)) {
+    user_kanji(c);
+    return;
   }
   if (row != nullptr) {
     ++counts_.substituted;
@@ -254,14 +256,83 @@ void TextConverter::kanji(printer::JisCode code) {
   kana_at_end_ = selected_;
 }
 
-void TextConverter::place(std::int64_t width, const std::uint8_t* bytes, std::size_t n, bool visible) {
+// A character drawn for the printer: the code of the user area that holds
+// its pattern, the pattern sent before the line when the code does not
+// hold it yet, or the geta mark when no code is free for the line. It
+// takes a kanji's room either way, so the pages are the same whichever it
+// gets.
+void TextConverter::user_kanji(char32_t c) {
+  move(2 * model_.column());
+  kana_at_end_ = false;
+  if (!selected_) {
+    ++counts_.downloaded;
+    note(counts_.downloaded_examples, c);
+    return;
+  }
+  open_content();
+  const UserKanjiSlots::Slot slot = slots_.take(c, line_held_);
+  printer::JisCode code = slot.code;
+  if (code == 0) {
+    ++counts_.geta;
+    note(counts_.geta_examples, c);
+    code = printer::kGeta;
+  } else {
+    ++counts_.downloaded;
+    note(counts_.downloaded_examples, c);
+    if (slot.define) define_before_line(code, c);
+  }
+  const std::uint8_t euc[] = {static_cast<std::uint8_t>(printer::jis_row(code) | 0x80),
+                              static_cast<std::uint8_t>(printer::jis_cell(code) | 0x80)};
+  append(euc, 2);
+  kanji_at_end_ = true;
+}
+
+// The pattern of `c` for `code`, sent where the printed line begins: the
+// text before the line goes on, then the definition, and the line so far
+// stays held. A line that begins at a wrap inside a kanji run has its
+// definitions framed by kanji mode off and on again.
+void TextConverter::define_before_line(printer::JisCode code, char32_t c) {
+  printer::UserKanjiPattern pattern;
+  settings_.missing->draw(c, pattern);
+  ++counts_.definitions;
+  std::uint8_t command[2 + 4 + printer::kUserKanjiPatternBytes + 2];
+  std::size_t n = 0;
+  const auto add = [&command, &n](std::span<const std::uint8_t> bytes) {
+    std::memcpy(command + n, bytes.data(), bytes.size());
+    n += bytes.size();
+  };
+  if (kanji_before_line_) add(kKanjiOff);
+  const std::uint8_t define[] = {kFs, 0x32, printer::jis_row(code), printer::jis_cell(code)};  // FS 2 77 cc  define a user kanji
+  add(define);
+  add(pattern);
+  if (kanji_before_line_) add(kKanjiOn);
+  if (stopped_) return;
+  if (line_start_ > 0 && !output_.text({out_.data(), line_start_})) stopped_ = true;
+  if (!stopped_ && !output_.commands({command, n})) stopped_ = true;
+  std::memmove(out_.data(), out_.data() + line_start_, out_used_ - line_start_);
+  out_used_ -= line_start_;
+  line_start_ = 0;
+}
+
+// The model moves on by a character `width` wide; one that wraps ends the
+// printed line, and perhaps the page.
+void TextConverter::move(std::int64_t width) {
   if (width <= model_.room()) {
     model_.advance(width);
-  } else {
-    const std::size_t pages = model_.pages();
-    model_.put(width);
-    if (model_.pages() != pages) page_ended(std::nullopt);
+    return;
   }
+  const printer::PageFrame frame = model_.frame();
+  if (model_.room() < frame.right_margin - frame.left_margin) {
+    line_open_ = false;
+    wrapped_ = true;
+  }
+  const std::size_t pages = model_.pages();
+  model_.put(width);
+  if (model_.pages() != pages) page_ended(std::nullopt);
+}
+
+void TextConverter::place(std::int64_t width, const std::uint8_t* bytes, std::size_t n, bool visible) {
+  move(width);
   kana_at_end_ = false;
   if (!selected_) return;
   if (visible) {
@@ -276,6 +347,10 @@ void TextConverter::control(char32_t c) {
   const std::size_t pages = model_.pages();
   model_.control(action_of(c));
   kana_at_end_ = false;
+  if (c != kTab) {  // the printer prints its line
+    line_open_ = false;
+    wrapped_ = false;
+  }
   if (model_.pages() != pages) {
     page_ended(b);
   } else if (selected_) {
@@ -296,13 +371,28 @@ void TextConverter::page_ended(std::optional<std::uint8_t> break_byte) {
   if (last_selected_ != 0 && page_ > last_selected_) past_last_ = true;
 }
 
-void TextConverter::content(const std::uint8_t* bytes, std::size_t n) {
+// Something that prints comes: the job begins, the white space held before
+// it goes on, and a printed line that begins here has its definitions go
+// here.
+void TextConverter::open_content() {
   if (!started_) {
     started_ = true;
     output_.begin();
   }
   if (!pending_.empty() || !pending_breaks_.empty()) flush_pending();
+  if (line_open_) return;
+  line_open_ = true;
+  if (settings_.missing == nullptr) return;
+  slots_.begin_line(wrapped_);
+  line_held_ = true;
+  line_start_ = out_used_;
+  kanji_before_line_ = kanji_at_end_;
+}
+
+void TextConverter::content(const std::uint8_t* bytes, std::size_t n) {
+  open_content();
   append(bytes, n);
+  kanji_at_end_ = n == 2 && bytes[0] >= 0xA1;
 }
 
 void TextConverter::white(const std::uint8_t* bytes, std::size_t n) {
@@ -314,6 +404,7 @@ void TextConverter::white(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void TextConverter::flush_pending() {
+  if (!pending_.empty()) kanji_at_end_ = false;
   append(pending_.data(), pending_.size());
   for (std::size_t i = 0; i < pending_breaks_.size(); ++i) output_.page_done(++printed_pages_);
   pending_.clear();
@@ -326,11 +417,19 @@ void TextConverter::append(const std::uint8_t* bytes, std::size_t n) {
   out_used_ += n;
 }
 
-// Hands on the text so far; the last kana stays while a mark may change it.
+// Hands on the text so far; the last kana stays while a mark may change
+// it, and a printed line short enough stays while a definition may still go
+// before it.
 void TextConverter::hand_on() {
-  const std::size_t keep = kana_at_end_ ? 2 : 0;
+  std::size_t keep = kana_at_end_ ? 2 : 0;
+  if (line_held_ && out_used_ - line_start_ <= kMaxLineHeld) {
+    keep = std::max(keep, out_used_ - line_start_);
+  } else {
+    line_held_ = false;
+  }
   if (out_used_ > keep && !stopped_ && !output_.text({out_.data(), out_used_ - keep})) stopped_ = true;
   std::memmove(out_.data(), out_.data() + out_used_ - keep, keep);
+  line_start_ -= std::min(line_start_, out_used_ - keep);
   out_used_ = keep;
 }
 

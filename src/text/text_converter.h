@@ -16,8 +16,10 @@
 
 #include "printer/jis0208.h"
 #include "printer/page_model.h"
+#include "printer/user_kanji.h"
 #include "text/decoder.h"
 #include "text/encoding.h"
+#include "text/user_kanji_slots.h"
 
 namespace kanaprint::text {
 
@@ -30,22 +32,28 @@ struct PageRange {
 // What the text held that the printer could not print as it stands.
 struct TextCounts {
   static constexpr std::size_t kExamples = 5;
+  std::size_t downloaded = 0;   // printed as a user-defined kanji drawn for it
+  std::size_t definitions = 0;  // patterns sent for them (FS 2)
   std::size_t substituted = 0;  // printed as a stand-in
   std::size_t geta = 0;         // printed as the geta mark
   std::size_t controls = 0;     // control characters left out
   // The first distinct code points of each, 0 where there are fewer.
+  std::array<char32_t, kExamples> downloaded_examples{};
   std::array<char32_t, kExamples> substituted_examples{};
   std::array<char32_t, kExamples> geta_examples{};
 };
 
 // The step between a character's own code and a stand-in for it: a
-// character the printer lacks may still be printed as itself, as a code of
-// the user-defined area whose pattern the printer was given.
+// character the printer lacks may still be printed as itself, as a
+// user-defined kanji whose pattern the printer is given before the line
+// that prints it.
 class MissingCharacters {
  public:
   virtual ~MissingCharacters() = default;
-  // The code to print `c` as, or 0 when there is none.
-  virtual printer::JisCode code_for(char32_t c) = 0;
+  // Whether `c` can be drawn; the same answer for `c` all through a job.
+  virtual bool has(char32_t c) = 0;
+  // The pattern of `c`, for which has() was true.
+  virtual void draw(char32_t c, printer::UserKanjiPattern& pattern) = 0;
 };
 
 class TextConverter {
@@ -61,6 +69,9 @@ class TextConverter {
     virtual bool text(std::span<const std::uint8_t> euc) = 0;
     // Page `number` (from 1, in the order printed) has all its text.
     virtual void page_done(std::size_t number) = 0;
+    // Printer commands that go as they are after the text handed on so
+    // far; false when the job takes no more.
+    virtual bool commands(std::span<const std::uint8_t> bytes) = 0;
   };
 
   struct Settings {
@@ -95,6 +106,7 @@ class TextConverter {
   static constexpr std::size_t kBlock = 16 * 1024;       // characters decoded at a time
   static constexpr std::size_t kOutBlock = 64 * 1024;    // text handed on at a time
   static constexpr std::size_t kMaxPending = 64 * 1024;  // white space held after the last character
+  static constexpr std::size_t kMaxLineHeld = 16 * 1024;  // a line held for definitions to go before it
 
   bool decide();
   bool decode(std::span<const std::uint8_t> bytes);
@@ -103,9 +115,13 @@ class TextConverter {
   void put_missing(char32_t c);
   void single(std::uint8_t b);
   void kanji(printer::JisCode code);
+  void user_kanji(char32_t c);
+  void define_before_line(printer::JisCode code, char32_t c);
+  void move(std::int64_t width);
   void place(std::int64_t width, const std::uint8_t* bytes, std::size_t n, bool visible);
   void control(char32_t c);
   void page_ended(std::optional<std::uint8_t> break_byte);
+  void open_content();
   void content(const std::uint8_t* bytes, std::size_t n);
   void white(const std::uint8_t* bytes, std::size_t n);
   void flush_pending();
@@ -143,6 +159,18 @@ class TextConverter {
   // text handed on, which a combining voiced mark after it may change.
   char32_t previous_ = 0;
   bool kana_at_end_ = false;
+
+  // User-defined kanji: the printed line and where its definitions go.
+  // The text of the line is held in out_ from line_start_ on, as long as
+  // it is short enough; a wrapped line begins where the line before it
+  // ran into the margin, in kanji mode when that line ended in a kanji.
+  UserKanjiSlots slots_;
+  bool line_open_ = false;        // the printed line has begun
+  bool wrapped_ = false;          // the line ended last ran into the margin
+  bool line_held_ = false;        // out_ holds the line from line_start_ on
+  std::size_t line_start_ = 0;
+  bool kanji_before_line_ = false;
+  bool kanji_at_end_ = false;     // the last character handed on or held is a kanji
 
   TextCounts counts_;
   std::vector<char32_t> chars_;

@@ -91,6 +91,7 @@ class TextJob::Printer final : public TextConverter::Output {
     job_.start();
   }
   bool text(std::span<const std::uint8_t> euc) override { return job_.feed(euc); }
+  bool commands(std::span<const std::uint8_t> bytes) override { return job_.feed_commands(bytes); }
   void page_done(std::size_t number) override {
     if (page_done_) page_done_(number, settings_.copies);
   }

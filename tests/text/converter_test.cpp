@@ -33,6 +33,7 @@ struct Converted : TextConverter::Output {
     return true;
   }
   void page_done(std::size_t number) override { pages.push_back(number); }
+  bool commands(std::span<const std::uint8_t>) override { return false; }  // no text here holds any
   TextCounts counts;
   std::optional<Encoding> encoding;
 };
