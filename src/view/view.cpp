@@ -12,7 +12,7 @@
 #include "base/truncate.h"
 #include "setup/paper.h"
 #include "printer/page_layout.h"
-#include "view/fonts.h"
+#include "glyphs/fonts.h"
 #include "view/page_files.h"
 #include "view/page_raster.h"
 #include "view/trace.h"
@@ -69,7 +69,7 @@ Paper paper_of(const char* text) {
 // The font file given with `option`, else the one fontconfig has for `family`.
 std::string font_file(const char* given, const char* family, const char* option, std::FILE* err) {
   if (given != nullptr) return given;
-  std::string file = find_font_file(family);
+  std::string file = glyphs::find_font_file(family);
   if (file.empty()) {
     std::fprintf(err,
                  "%s: no font of the family %s (install fonts-ipafont-mincho and fonts-ipafont-gothic, "
@@ -85,8 +85,8 @@ int render(const ViewSettings& settings, const std::vector<std::uint8_t>& bytes,
   raster.paper = paper_of(settings.paper);
   raster.frame = settings.frame;
   raster.max_pages = static_cast<std::size_t>(settings.max_pages);
-  raster.mincho_file = font_file(settings.mincho, kMinchoFamily, "mincho", err);
-  raster.gothic_file = font_file(settings.gothic, kGothicFamily, "gothic", err);
+  raster.mincho_file = font_file(settings.mincho, glyphs::kMinchoFamily, "mincho", err);
+  raster.gothic_file = font_file(settings.gothic, glyphs::kGothicFamily, "gothic", err);
   if (raster.mincho_file.empty() || raster.gothic_file.empty()) return kViewFailed;
 
   PageFolder folder;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "view/fonts.h"
+#include "glyphs/fonts.h"
 #include "view/page_images.h"
 
 namespace kanaprint::view {
@@ -19,8 +19,8 @@ namespace {
 
 RasterSettings settings(std::size_t max_pages = 10) {
   RasterSettings s;
-  s.mincho_file = find_font_file(kMinchoFamily);
-  s.gothic_file = find_font_file(kGothicFamily);
+  s.mincho_file = glyphs::find_font_file(glyphs::kMinchoFamily);
+  s.gothic_file = glyphs::find_font_file(glyphs::kGothicFamily);
   s.dpi = 90;
   s.paper = {8 * 360, 5 * 360};  // 8 x 5 inches
   s.max_pages = max_pages;

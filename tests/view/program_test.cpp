@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "view/fonts.h"
+#include "glyphs/fonts.h"
 
 namespace kanaprint::view {
 namespace {
@@ -104,9 +104,9 @@ TEST(CommandLine, MaxPagesStopsTheLayout) {
 // FS k 1 draws in the Gothic font: with the Mincho file given for Gothic,
 // the Gothic page is the Mincho page.
 TEST(Fonts, KanjiTypefaceSelectsTheFont) {
-  const std::string mincho = find_font_file(kMinchoFamily);
+  const std::string mincho = glyphs::find_font_file(glyphs::kMinchoFamily);
   ASSERT_FALSE(mincho.empty()) << "install fonts-ipafont-mincho";
-  ASSERT_FALSE(find_font_file(kGothicFamily).empty()) << "install fonts-ipafont-gothic";
+  ASSERT_FALSE(glyphs::find_font_file(glyphs::kGothicFamily).empty()) << "install fonts-ipafont-gothic";
   const std::string kanji = "\x1C\x26\x34\x41\x3B\x7A\x1C\x2E\x0C";  // FS & 漢字 FS . FF
   const auto page = [&kanji](char typeface, std::vector<std::string> fonts) {
     TempDir dir;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Finding the IPA font files through fontconfig.
+// Finding the IPA font files through fontconfig: the fonts of the pictures
+// of kanaprint-view and of the user-defined kanji drawn for the printer.
 #pragma once
 
 #include <string>
 
-namespace kanaprint::view {
+namespace kanaprint::glyphs {
 
 inline constexpr const char* kMinchoFamily = "IPAMincho";
 inline constexpr const char* kGothicFamily = "IPAGothic";
@@ -13,4 +14,7 @@ inline constexpr const char* kGothicFamily = "IPAGothic";
 // no font of that family (it would otherwise offer a stand-in of another).
 std::string find_font_file(const char* family);
 
-}  // namespace kanaprint::view
+// The family of the kanji typeface of FS k `n` (0 Mincho, 1 Gothic).
+constexpr const char* kanji_font_family(int n) { return n == 1 ? kGothicFamily : kMinchoFamily; }
+
+}  // namespace kanaprint::glyphs

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // fontconfig always answers a query with its best match; only a match whose
 // family is the one asked for is taken.
-#include "view/fonts.h"
+#include "glyphs/fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
-namespace kanaprint::view {
+namespace kanaprint::glyphs {
 namespace {
 
 const FcChar8* fc_text(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
@@ -44,4 +44,4 @@ std::string find_font_file(const char* family) {
   return file;
 }
 
-}  // namespace kanaprint::view
+}  // namespace kanaprint::glyphs
