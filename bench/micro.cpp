@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -122,6 +123,29 @@ void BM_BodyConverter(benchmark::State& state) {
   count_bytes(state, text.size());
 }
 BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kShiftJis)->Arg(kJis);
+
+// Hex lines of 80 digits, and one hex line of 2 MiB, decoded as they come
+// in pieces of 64 KiB.
+void BM_HexLines(benchmark::State& state) {
+  const std::size_t line = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint8_t> text;
+  while (text.size() < (2u << 20)) {
+    text.push_back('.');
+    text.push_back('h');
+    for (std::size_t i = 0; i < line; ++i) text.push_back(static_cast<std::uint8_t>("0123456789abcdef"[i % 16]));
+    text.push_back('\n');
+  }
+  for (auto _ : state) {
+    BodyWriter writer(BodyWriter::Mode::Discard, nullptr, stderr);
+    writer.start();
+    BodyConverter converter(kEucJp, 1, stderr);
+    for (std::size_t at = 0; at < text.size(); at += 64 * 1024)
+      converter.feed({text.data() + at, std::min<std::size_t>(64 * 1024, text.size() - at)}, writer);
+    converter.finish(writer);
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_HexLines)->Arg(80)->Arg(2 << 20);
 
 // 64 MiB through the printer output into a pipe that a thread drains: the
 // size of the writes and of the pipe decide how often the reader wakes.

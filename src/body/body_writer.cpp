@@ -35,10 +35,13 @@ bool ByteBuffer::append(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > capacity_ - size_) {
     std::size_t capacity = capacity_ == 0 ? 4096 : capacity_;
     while (capacity - size_ < bytes.size()) capacity *= 2;
-    auto* grown = static_cast<std::uint8_t*>(alloc_or_report(capacity, err_));
-    if (grown == nullptr) return false;
-    if (size_ != 0) std::memcpy(grown, data_, size_);
-    std::free(data_);
+    // realloc moves a large buffer by remapping its pages, without a copy
+    // and without holding both.
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, capacity));
+    if (grown == nullptr) {
+      std::fputs("memory allocation error", err_);
+      return false;
+    }
     data_ = grown;
     capacity_ = capacity;
   }

@@ -8,7 +8,6 @@
 
 #include "base/bytes.h"
 #include "base/settings.h"
-#include "body/hex_line.h"
 
 namespace kanaprint {
 namespace {
@@ -65,14 +64,16 @@ bool BodyConverter::feed_line(std::span<const std::uint8_t> part, BodyWriter& ou
     if (part.empty()) return true;  // the second byte decides
     if (part[0] == 'h' || part[0] == 'H') {
       line_ = Line::Hex;
-      if (!hex_.append(kDot)) return false;
+      part = part.subspan(1);
     } else {
       line_ = Line::Text;
       if (!put_text(kDot, out)) return false;
     }
   }
   switch (line_) {
-    case Line::Hex: return hex_.append(part);
+    case Line::Hex:  // the digits, without the line feed
+      if (!part.empty() && part.back() == kLineFeed) part = part.first(part.size() - 1);
+      return hex_.feed(part);
     case Line::Raw: return out.append(part);
     default: return put_text(part, out);
   }
@@ -85,9 +86,8 @@ bool BodyConverter::end_line(BodyWriter& out, bool has_line_feed) {
   switch (line_) {
     case Line::Start: break;
     case Line::Raw: break;  // its bytes were written as they came
-    case Line::Hex:
-      ok = (has_line_feed || hex_.append(kNewLine)) &&
-           out.append({hex_.data(), hex_line_to_bytes(hex_.data(), hex_.bytes())});
+    case Line::Hex:  // a line the input cut off ends as if its line feed had come
+      ok = out.append(hex_.bytes());
       hex_.clear();
       break;
     case Line::Dot:  // a lone "." ends the input: it is text

@@ -11,6 +11,7 @@
 
 #include "body/body_writer.h"
 #include "body/escape_scan.h"
+#include "body/hex_line.h"
 #include "body/to_jis.h"
 
 namespace kanaprint {
@@ -46,7 +47,7 @@ class BodyConverter {
   Line line_ = Line::Start;
   JisConverter jis_;
   EscapeScan scan_;
-  ByteBuffer hex_;     // the current hex line, as it was read
+  HexLine hex_;        // the current hex line, decoded as it is read
   std::uint8_t jis_text_[JisConverter::bound(kChunk)];
 };
 

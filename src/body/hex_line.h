@@ -4,14 +4,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+
+#include "body/body_writer.h"
 
 namespace kanaprint {
 
-// Decodes the hex line `line` (".h", digit pairs, its line feed) into `dst`,
-// which may be the line itself. Returns the number of bytes decoded, or 0
-// when any character of a pair is not a hex digit; a pair that would take
-// the line feed makes the line malformed too.
-std::size_t hex_line_to_bytes(std::uint8_t* dst, std::span<const std::uint8_t> line);
+// The digits of one hex line (after ".h", before its line feed), decoded as
+// they arrive, first digit of each pair the high nibble. The line is well
+// formed when every byte is a hex digit and their count is even (an odd
+// count would make the line feed the last digit); otherwise it yields
+// nothing, however much of it was decoded. The decoded bytes are held until
+// the line ends: half the size of the line, not the line itself.
+class HexLine {
+ public:
+  explicit HexLine(std::FILE* err) : decoded_(err) {}
+
+  // The next digits of the line. False when memory ran out (reported).
+  bool feed(std::span<const std::uint8_t> digits);
+  // The line's bytes once it has ended: empty when it was malformed.
+  std::span<const std::uint8_t> bytes() const;
+  // Readies the next line.
+  void clear();
+
+ private:
+  bool malformed();
+
+  ByteBuffer decoded_;
+  int high_ = -1;  // the high nibble of a pair whose low digit is to come
+  bool malformed_ = false;
+};
 
 }  // namespace kanaprint
