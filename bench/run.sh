@@ -5,10 +5,11 @@
 # pairs (bench/pairs.py). Run by hand (as root, it installs what it needs):
 #   bench/run.sh [SIZE_MB [SECTION...]]
 # SIZE_MB is the size of each input (100 by default); the sections are
-# throughput, inputs, copies, memory, scale, startup (all by default), so
+# throughput, iconv, inputs, copies, memory, scale, startup (all by default), so
 # `bench/run.sh 1000 throughput` gives the throughput rows at 1 GB. RUNS
 # sets the number of pairs; KANAPRINT names another kanaprint to measure (an
-# older build, for a before and after). Everything goes to a fresh folder of its own,
+# older build, for a before and after), KANAPRINT_CONVERT_MEMORY its
+# conversion in memory. Everything goes to a fresh folder of its own,
 # removed at the end: nothing in the temporary directory is trusted.
 #
 # A row is one line in a section: ratio LABEL GOAL 'CMD' 'BASELINE' (GOAL is
@@ -18,7 +19,7 @@ set -eu
 cd "$(dirname "$0")/.."
 size=${1:-100}
 [ $# -gt 0 ] && shift
-sections=${*:-throughput inputs copies memory scale startup}
+sections=${*:-throughput iconv inputs copies memory scale startup}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for p in hyperfine manpages-ja time libbenchmark-dev; do
@@ -33,7 +34,7 @@ cmake --build build-bench -j "$(nproc)" \
   --target kanaprint kanaprint_readwrite kanaprint_convert_memory >/dev/null
 k=${KANAPRINT:-$PWD/build-bench/src/kanaprint}
 rw=$PWD/build-bench/bench/kanaprint_readwrite
-mem=$PWD/build-bench/bench/kanaprint_convert_memory
+mem=${KANAPRINT_CONVERT_MEMORY:-$PWD/build-bench/bench/kanaprint_convert_memory}
 export RESULTS="$work/results.tsv"
 
 # The inputs: the corpus in its three encodings, and the inputs that are
@@ -65,14 +66,18 @@ throughput() {
     ratio "$e through a pipe, to cat f | cat" 1.3 "$k -fc $code < $work/corpus.$e | cat > /dev/null" \
       "cat $work/corpus.$e | cat > /dev/null"
   done
-  echo "$encodings" | while read -r e code name; do
-    ratio "$e to /dev/null, to iconv" 0.1 "$k -fc $code < $work/corpus.$e > /dev/null" \
-      "iconv -f $name -t ISO-2022-JP $work/corpus.$e > /dev/null"
-  done
   echo "$encodings" | while read -r e code _; do
     rate=$("$mem" "$work/corpus.$e" "$code")
     verdict=$(python3 -c "print('ok' if $rate >= 4 else 'MISSED')")
     printf '  %-44s %9s GB/s %26s %s\n' "$e converted in memory" "$rate" "(goal >= 4)" "$verdict"
+  done
+}
+
+iconv() {
+  echo "against iconv, $size MB"
+  echo "$encodings" | while read -r e code name; do
+    ratio "$e to /dev/null, to iconv" 0.1 "$k -fc $code < $work/corpus.$e > /dev/null" \
+      "command iconv -f $name -t ISO-2022-JP $work/corpus.$e > /dev/null"
   done
 }
 
