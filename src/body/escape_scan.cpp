@@ -43,7 +43,7 @@ constexpr std::size_t used_by(const EscapeRule& rule) {
   return rule.length + (rule.one_more ? 1u : 0u);
 }
 
-[[gnu::always_inline]] inline Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
+Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
   const std::size_t want = used_by(rule);
   const std::size_t have = std::min(after.size(), want);
   for (std::size_t i = 0; i < have; ++i) {
