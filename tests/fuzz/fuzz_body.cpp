@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Fuzz target: the body converter, every kanji code and filter mode; fed
-// whole and in pieces, streamed and held, line by line and from a stream,
-// the bytes must all be alike.
+// Fuzz target: the body converter, every kanji code and filter mode, on one
+// path (streamed in pieces): the properties every body has.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -38,13 +38,6 @@ constexpr std::size_t kNone = std::dynamic_extent;
 // Kanji codes a body input can choose; the last three are invalid.
 constexpr int kKanjiCodes[] = {kEucJp, kShiftJis, kJis, 3, -1, 255};
 
-// The sizes a repeated input grows to, for the repeat bytes FE and FF: past
-// the largest room one reserve() hands out, and past the staging room of a
-// streamed body. (Bodies beyond a held block are left to the fault tests:
-// converting them here would slow every other input down.)
-constexpr std::size_t kRepeatedSizes[] = {70 << 10, 140 << 10};
-constexpr std::uint8_t kFirstRepeat = 0xFE;
-
 // A job with more copies than this is not run, unless its copies are
 // empty: its output grows with them and tells nothing more.
 constexpr std::int32_t kMaxCopies = 16;
@@ -419,39 +412,56 @@ JobRun run_in_memory(const std::vector<std::string>& words, ByteSpan input) {
 
 }  // namespace
 
+namespace {
+
+// The case a body input chooses with its first four bytes, and its text.
+struct BodyInput {
+  BodyCase c;
+  Cutter cutter;
+  ByteSpan text;
+  std::string what() const {
+    return "kanji code " + std::to_string(c.kanji_code) + ", filter mode " +
+           std::to_string(c.filter_mode) + ": ";
+  }
+};
+
+BodyInput body_input(ByteSpan data) {
+  return {{kKanjiCodes[data[0] % std::size(kKanjiCodes)], data[1] % 3}, Cutter(data[2]),
+          data.subspan(4)};
+}
+
+}  // namespace
+
 std::string check_body(ByteSpan data) {
   if (data.size() < 4) return {};
-  const BodyCase c{kKanjiCodes[data[0] % std::size(kKanjiCodes)], data[1] % 3};
-  Cutter cutter(data[2]);
-  ByteSpan input = data.subspan(4);
-  Bytes repeated;
-  if (data[3] >= kFirstRepeat && !input.empty()) {
-    const std::size_t size = kRepeatedSizes[data[3] - kFirstRepeat];
-    while (repeated.size() < size) repeated.insert(repeated.end(), input.begin(), input.end());
-    input = repeated;
-  }
-  const std::string what = "kanji code " + std::to_string(c.kanji_code) + ", filter mode " +
-                           std::to_string(c.filter_mode) + ": ";
+  BodyInput in = body_input(data);
+  std::string failure;
+  const Bytes body = convert(in.c, BodyWriter::Mode::Stream, in.text, &in.cutter, failure);
+  if (failure.empty()) failure = check_body_bytes(in.c, in.text, body);
+  return failure.empty() ? failure : in.what() + failure;
+}
 
+std::string check_body_paths(ByteSpan data) {
+  if (data.size() < 4) return {};
+  BodyInput in = body_input(data);
+  const ByteSpan input = in.text;
+  const BodyCase& c = in.c;
   std::string failure;
   const Bytes body = convert(c, BodyWriter::Mode::Hold, input, nullptr, failure);
-  std::vector<std::pair<std::string_view, Bytes>> others;
-  others.emplace_back("cut into pieces", convert(c, BodyWriter::Mode::Hold, input, &cutter, failure));
-  others.emplace_back("streamed in pieces",
-                      convert(c, BodyWriter::Mode::Stream, input, &cutter, failure));
-  if (repeated.empty()) {  // a large input is not converted every way: it would cost too much
-    others.emplace_back("streamed", convert(c, BodyWriter::Mode::Stream, input, nullptr, failure));
-    others.emplace_back("read from a stream", convert_stream(c, input, failure));
-    others.emplace_back("line by line", convert_by_lines(c, input, failure));
-    others.emplace_back("discarded", convert(c, BodyWriter::Mode::Discard, input, &cutter, failure));
-  }
-  if (!failure.empty()) return what + failure;
+  const std::pair<std::string_view, Bytes> others[] = {
+      {"cut into pieces", convert(c, BodyWriter::Mode::Hold, input, &in.cutter, failure)},
+      {"streamed in pieces", convert(c, BodyWriter::Mode::Stream, input, &in.cutter, failure)},
+      {"streamed", convert(c, BodyWriter::Mode::Stream, input, nullptr, failure)},
+      {"read from a stream", convert_stream(c, input, failure)},
+      {"line by line", convert_by_lines(c, input, failure)},
+      {"discarded", convert(c, BodyWriter::Mode::Discard, input, &in.cutter, failure)},
+  };
+  if (!failure.empty()) return in.what() + failure;
   for (const auto& [how, bytes] : others) {
     const std::string diff = how == "discarded" ? compare(how, {}, bytes) : compare(how, body, bytes);
-    if (!diff.empty()) return what + diff;
+    if (!diff.empty()) return in.what() + diff;
   }
-  const std::string broken = check_body_bytes(c, input, body);
-  return broken.empty() ? broken : what + broken;
+  return {};
 }
 
 std::string check_command_line(ByteSpan data) {

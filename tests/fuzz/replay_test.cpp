@@ -18,16 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Target {
-  const char* name;  // the folder of its inputs
+  const char* name;    // the folder of the inputs that broke it
+  const char* corpus;  // the folder of its seed corpus
   std::string (*check)(std::span<const std::uint8_t>);
 };
 
 void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
 
 const Target kTargets[] = {
-    {"body", check_body},
-    {"command_line", check_command_line},
-    {"job", check_job},
+    {"body", "body", check_body},
+    {"body_paths", "body", check_body_paths},
+    {"command_line", "command_line", check_command_line},
+    {"job", "job", check_job},
 };
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
@@ -44,8 +46,8 @@ class ReplayTest : public ::testing::TestWithParam<Target> {};
 TEST_P(ReplayTest, KeptInputsKeepTheProperties) {
   const Target& t = GetParam();
   std::vector<fs::path> inputs;
-  for (const char* kept : {"corpus", "regressions"}) {
-    const fs::path dir = fs::path(KANAPRINT_FUZZ_DIR) / kept / t.name;
+  for (const fs::path& dir : {fs::path(KANAPRINT_FUZZ_DIR) / "corpus" / t.corpus,
+                             fs::path(KANAPRINT_FUZZ_DIR) / "regressions" / t.name}) {
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir))
       if (entry.is_regular_file()) inputs.push_back(entry.path());
