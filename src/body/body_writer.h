@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/bytes.h"
 #include "base/printer_out.h"
 
 namespace kanaprint {
@@ -71,7 +72,7 @@ class BodyWriter {
   // `written` were the last bytes committed: the lines they complete are done.
   void lines_done_in(std::span<std::uint8_t> written) {
     if (mode_ != Mode::Hold || written.empty()) return;
-    if (void* lf = memrchr(written.data(), 0x0A, written.size())) {
+    if (void* lf = memrchr(written.data(), kLineFeed, written.size())) {
       mark_block_ = last_;
       mark_ = static_cast<std::uint8_t*>(lf) + 1;
     }

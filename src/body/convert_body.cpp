@@ -4,6 +4,7 @@
 // the escape scan, so a line of any length needs no more than fixed buffers.
 #include "body/convert_body.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -22,7 +23,10 @@ BodyConverter::BodyConverter(int kanji_code, int filter_mode, std::FILE* err)
       escape_lines_(filter_mode == 1),
       jis_(kanji_code),
       scan_(kanji_code == kJis),
-      hex_(err) {}
+      hex_(err),
+      err_(err) {}
+
+BodyConverter::~BodyConverter() { std::free(jis_text_); }
 
 bool BodyConverter::feed(std::span<const std::uint8_t> input, BodyWriter& out) {
   if (input.empty()) return true;
@@ -123,17 +127,23 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
   while (!text.empty()) {
     std::span<const std::uint8_t> chunk = text.first(text.size() < kChunk ? text.size() : kChunk);
     text = text.subspan(chunk.size());
-    std::uint8_t* dst;
-    std::size_t n;
+    std::uint8_t* dst = nullptr;
+    std::size_t n = 0;
     if (kanji_code_ == kJis) {  // JIS text is scanned as it is
-      if ((dst = out.reserve(EscapeScan::bound(chunk.size()))) == nullptr) return false;
+      dst = out.reserve(EscapeScan::bound(chunk.size()));
+      if (dst == nullptr) return false;
       n = scan_.scan(chunk, dst);
-    } else if (scan_.idle() && std::memchr(chunk.data(), 0x1B, chunk.size()) == nullptr) {
-      if ((dst = out.reserve(JisConverter::bound(chunk.size()))) == nullptr) return false;
+    } else if (scan_.idle() && std::memchr(chunk.data(), kEsc, chunk.size()) == nullptr) {
+      dst = out.reserve(JisConverter::bound(chunk.size()));
+      if (dst == nullptr) return false;
       n = jis_.convert<PrinterForm>(chunk, dst);
     } else {
+      if (jis_text_ == nullptr)
+        jis_text_ = static_cast<std::uint8_t*>(alloc_or_report(JisConverter::bound(kChunk), err_));
+      if (jis_text_ == nullptr) return false;
       const std::size_t converted = jis_.convert(chunk, jis_text_);
-      if ((dst = out.reserve(EscapeScan::bound(converted))) == nullptr) return false;
+      dst = out.reserve(EscapeScan::bound(converted));
+      if (dst == nullptr) return false;
       n = scan_.scan({jis_text_, converted}, dst);
     }
     out.commit(dst + n);

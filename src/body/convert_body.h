@@ -21,6 +21,9 @@ namespace kanaprint {
 class BodyConverter {
  public:
   BodyConverter(int kanji_code, int filter_mode, std::FILE* err);
+  ~BodyConverter();
+  BodyConverter(const BodyConverter&) = delete;
+  BodyConverter& operator=(const BodyConverter&) = delete;
 
   // Converts the next input bytes. False when memory ran out (reported);
   // the body then holds the lines completed before, and nothing more may
@@ -48,7 +51,10 @@ class BodyConverter {
   JisConverter jis_;
   EscapeScan scan_;
   HexLine hex_;        // the current hex line, decoded as it is read
-  std::uint8_t jis_text_[JisConverter::bound(kChunk)];
+  std::FILE* err_;
+  // JIS form of EUC-JP or Shift_JIS text that holds an ESC of its own, on
+  // its way to the escape scan; allocated when such text first comes.
+  std::uint8_t* jis_text_ = nullptr;
 };
 
 }  // namespace kanaprint

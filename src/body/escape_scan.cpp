@@ -13,38 +13,40 @@
 
 namespace kanaprint {
 
-
-enum class Sets : std::uint8_t { KanjiOn, KanjiOff, Katakana };
+// The character set a designation selects, which decides its command:
+// KANJI ON for the kanji set, KANJI OFF for the others.
+enum class Designates : std::uint8_t { Kanji, Roman, Katakana };
 
 struct EscapeRule {
   std::array<std::uint8_t, 5> after;  // bytes that follow ESC
   std::uint8_t length;                // how many of them must match
   bool one_more;                      // one further byte, anything but a line feed
-  Sets sets;
+  Designates designates;
 };
 
 namespace {
 
 constexpr EscapeRule kEscapeRules[] = {
-    {{'$', 'B'}, 2, false, Sets::KanjiOn},                // ESC $ B  JIS X 0208-1983
-    {{'$', '@'}, 2, false, Sets::KanjiOn},                // ESC $ @  JIS C 6226-1978
-    {{'&', '@', kEsc, '$', 'B'}, 5, false, Sets::KanjiOn},  // ESC & @ ESC $ B  JIS X 0208-1990
-    {{'$', '('}, 2, true, Sets::KanjiOn},                 // ESC $ ( F  four-byte designation
-    {{'(', 'J'}, 2, false, Sets::KanjiOff},               // ESC ( J  JIS X 0201 Roman
-    {{'(', 'B'}, 2, false, Sets::KanjiOff},               // ESC ( B  ASCII
-    {{'(', 'I'}, 2, false, Sets::Katakana},               // ESC ( I  JIS X 0201 katakana
+    {{'$', 'B'}, 2, false, Designates::Kanji},                  // ESC $ B  JIS X 0208-1983
+    {{'$', '@'}, 2, false, Designates::Kanji},                  // ESC $ @  JIS C 6226-1978
+    {{'&', '@', kEsc, '$', 'B'}, 5, false, Designates::Kanji},  // ESC & @ ESC $ B  JIS X 0208-1990
+    {{'$', '('}, 2, true, Designates::Kanji},                   // ESC $ ( F  four-byte designation
+    {{'(', 'J'}, 2, false, Designates::Roman},                  // ESC ( J  JIS X 0201 Roman
+    {{'(', 'B'}, 2, false, Designates::Roman},                  // ESC ( B  ASCII
+    {{'(', 'I'}, 2, false, Designates::Katakana},               // ESC ( I  JIS X 0201 katakana
 };
 
 enum class Match : std::uint8_t { Yes, NeedMore, No };
 
-// Tests the bytes after an ESC against a rule. A rule that wants more bytes
-// than there are needs more, unless the line has ended.
-constexpr std::size_t used_by(const EscapeRule& rule) {
+// How many bytes after its ESC a rule's sequence takes.
+constexpr std::size_t sequence_length(const EscapeRule& rule) {
   return rule.length + (rule.one_more ? 1u : 0u);
 }
 
-Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
-  const std::size_t want = used_by(rule);
+// Matches the bytes after an ESC against a rule. A rule that wants more
+// bytes than there are needs more, unless the line has ended.
+Match match_rule(const EscapeRule& rule, std::span<const std::uint8_t> after, bool line_ended) {
+  const std::size_t want = sequence_length(rule);
   const std::size_t have = std::min(after.size(), want);
   for (std::size_t i = 0; i < have; ++i) {
     const bool ok = i < rule.length ? after[i] == rule.after[i] : after[i] != kLineFeed;
@@ -61,7 +63,7 @@ Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool lin
                               bool& need_more) {
   need_more = false;
   for (const EscapeRule& rule : kEscapeRules) {
-    const Match m = test(rule, after, line_ended);
+    const Match m = match_rule(rule, after, line_ended);
     if (m == Match::No) continue;
     need_more = m == Match::NeedMore;
     return need_more ? nullptr : &rule;
@@ -70,16 +72,6 @@ Match test(const EscapeRule& rule, std::span<const std::uint8_t> after, bool lin
 }
 
 }  // namespace
-
-std::size_t kanji_in(std::uint8_t* dst) {
-  std::memcpy(dst, kKanjiOn, sizeof kKanjiOn);
-  return sizeof kKanjiOn;
-}
-
-std::size_t kanji_out(std::uint8_t* dst) {
-  std::memcpy(dst, kKanjiOff, sizeof kKanjiOff);
-  return sizeof kKanjiOff;
-}
 
 std::size_t EscapeScan::scan(std::span<const std::uint8_t> src, std::uint8_t* dst) {
   return static_cast<std::size_t>(scan_to(src, dst) - dst);
@@ -143,9 +135,11 @@ std::uint8_t* EscapeScan::put_text(std::span<const std::uint8_t> text, std::uint
 
 // Writes the command of a matched rule; returns the bytes it used after ESC.
 std::size_t EscapeScan::put_command(const EscapeRule& rule, std::uint8_t*& dst) {
-  dst += rule.sets == Sets::KanjiOn ? kanji_in(dst) : kanji_out(dst);
-  katakana_ = rule.sets == Sets::Katakana && raise_katakana_;
-  return used_by(rule);
+  const auto& command = rule.designates == Designates::Kanji ? kKanjiOn : kKanjiOff;
+  std::memcpy(dst, command, sizeof command);
+  dst += sizeof command;
+  katakana_ = rule.designates == Designates::Katakana && raise_katakana_;
+  return sequence_length(rule);
 }
 
 // Completes the held ESC sequence with the bytes that have come, as many

@@ -14,14 +14,10 @@ namespace kanaprint {
 // What the escape scan makes of each designation of JIS form: text that
 // holds no ESC of its own can be converted straight to this form.
 struct PrinterForm {
-  static constexpr std::uint8_t kKanji[] = {0x1C, 0x26};  // FS &  for ESC $ B
-  static constexpr std::uint8_t kRoman[] = {0x1C, 0x2E};  // FS .  for ESC ( J
-  static constexpr std::uint8_t kKana[] = {0x1C, 0x2E};   // FS .  for ESC ( I
+  static constexpr const std::uint8_t (&kKanji)[2] = kKanjiOn;   // for ESC $ B
+  static constexpr const std::uint8_t (&kRoman)[2] = kKanjiOff;  // for ESC ( J
+  static constexpr const std::uint8_t (&kKana)[2] = kKanjiOff;   // for ESC ( I
 };
-
-// Write KANJI ON or KANJI OFF at dst; return the number of bytes written.
-std::size_t kanji_in(std::uint8_t* dst);
-std::size_t kanji_out(std::uint8_t* dst);
 
 struct EscapeRule;  // one pattern of the scan
 

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/bytes.h"
+
 namespace kanaprint::runs {
 
 inline __m128i load(const std::uint8_t* p) {
@@ -34,13 +36,13 @@ inline int mask_of(__m128i v) { return _mm_movemask_epi8(v); }
 
 // Bytes other than ESC.
 inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
-  const __m128i esc = _mm_set1_epi8(0x1B);
+  const __m128i esc = _mm_set1_epi8(kEsc);
   while (end - p >= 16) {
     const __m128i v = load(p);
     store(dst, v);
     if (!keep(static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(v, esc))), ~0u, p, dst)) return;
   }
-  while (p != end && *p != 0x1B) *dst++ = *p++;
+  while (p != end && *p != kEsc) *dst++ = *p++;
 }
 
 // Past bytes that are ESC.

@@ -75,63 +75,81 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
+
+  // What the previous piece left: the rest of a JIS X 0212 character to
+  // skip, or a lead byte (or SS2) whose next byte begins this piece.
+  for (; skip_ != 0 && p != end && *p != kLineFeed; ++p) --skip_;
+  if (p != end) skip_ = 0;
+  if (lead_ != 0 && p != end) {
+    const std::uint8_t b = lead_;
+    lead_ = 0;
+    dst = put_euc_pair<Form>(b, p, dst);
+  }
+
   const std::uint8_t* scalar_end = p;
   while (p != end) {
-    if (p >= scalar_end && lead_ == 0 && skip_ == 0 && run_ != Run::Kana) {
+    if (p >= scalar_end && run_ != Run::Kana) {
       convert_blocks<Form>(p, end, dst, blocks::classify_euc, blocks::copy_low_bits,
                            blocks::copy_low_bits);
       if (p == end) break;
       scalar_end = p + blocks::kBlock;  // the block that did not classify
     }
-    if (skip_ != 0 && *p != kLineFeed) {
-      --skip_;
-      ++p;
+    const std::uint8_t b = *p++;
+    if (b == 0x8F) {  // SS3: the two bytes after it, never the line feed
+      std::uint8_t left = 2;
+      for (; left != 0 && p != end && *p != kLineFeed; ++p) --left;
+      if (p == end) skip_ = left;
       continue;
     }
-    skip_ = 0;
-    std::uint8_t b;
-    if (lead_ != 0) {  // a lead byte from the previous piece
-      b = lead_;
-      lead_ = 0;
-    } else {
-      b = *p++;
-      if (b == 0x8F) {
-        skip_ = 2;
-        continue;
-      }
-      if (b != 0x8E && (b < 0xA1 || b > 0xFE)) {
-        if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
-        *dst++ = b;
-        continue;
-      }
-      if (p == end) {
-        lead_ = b;
-        break;
-      }
-    }
-    // b is SS2 or a kanji lead byte, and p is at the byte after it.
-    const std::uint8_t next = *p;
-    if (b == 0x8E) {
-      ++p;
-      if (run_ != Run::Kana) dst = put(dst, Form::kKana), run_ = Run::Kana;
-      *dst++ = next;
-      if (next == kLineFeed) end_line();
+    if (b != 0x8E && (b < 0xA1 || b > 0xFE)) {
+      dst = put_run<Form>(Run::Single, dst);
+      *dst++ = b;
       continue;
     }
-    const std::uint8_t cell = next & 0x7F;
-    if (!is_jis_byte(cell)) {  // no character: the lead is dropped
-      if (next >= 0x80) ++p;   // and the second byte with it
-      continue;
+    if (p == end) {  // its next byte is in the next piece
+      lead_ = b;
+      break;
     }
-    ++p;
-    if (run_ != Run::Kanji) {
-      dst = put(dst, Form::kKanji);
-      run_ = Run::Kanji;
-    }
-    *dst++ = b & 0x7F;
-    *dst++ = cell;
+    dst = put_euc_pair<Form>(b, p, dst);
   }
   return static_cast<std::size_t>(dst - start);
+}
+
+// `b` is SS2 or a kanji lead byte, and `p` is at the byte after it.
+template <class Form>
+[[gnu::always_inline]] inline std::uint8_t* JisConverter::put_euc_pair(std::uint8_t b, const std::uint8_t*& p,
+                                         std::uint8_t* dst) {
+  const std::uint8_t next = *p;
+  if (b == 0x8E) {
+    ++p;
+    dst = put_run<Form>(Run::Kana, dst);
+    *dst++ = next;
+    if (next == kLineFeed) end_line();
+    return dst;
+  }
+  const std::uint8_t cell = next & 0x7F;
+  if (!is_jis_byte(cell)) {  // no character: the lead is dropped
+    if (next >= 0x80) ++p;   // and the second byte with it
+    return dst;
+  }
+  ++p;
+  dst = put_run<Form>(Run::Kanji, dst);
+  *dst++ = b & 0x7F;
+  *dst++ = cell;
+  return dst;
+}
+
+// Begins a run of `run`, with its designation, unless it is the current one.
+template <class Form>
+[[gnu::always_inline]] inline std::uint8_t* JisConverter::put_run(Run run, std::uint8_t* dst) {
+  if (run_ == run) return dst;
+  run_ = run;
+  switch (run) {
+    case Run::Single: return put(dst, Form::kRoman);
+    case Run::Kanji: return put(dst, Form::kKanji);
+    case Run::Kana: return put(dst, Form::kKana);
+  }
+  return dst;
 }
 
 namespace {
@@ -171,44 +189,50 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
   std::uint8_t* const start = dst;
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
+
+  // A lead byte the previous piece left, whose trail begins this piece.
+  if (lead_ != 0 && p != end) {
+    const std::uint8_t b = lead_;
+    lead_ = 0;
+    dst = put_sjis_pair<Form>(b, p, dst);
+  }
+
   const std::uint8_t* scalar_end = p;
   while (p != end) {
-    std::uint8_t b;
-    if (lead_ != 0) {  // a lead byte from the previous piece
-      b = lead_;
-      lead_ = 0;
-    } else {
-      if (p >= scalar_end) {
-        convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
-                             blocks::copy_sjis_pairs);
-        if (p == end) break;
-        scalar_end = p + blocks::kBlock;  // the block that did not classify
-      }
-      b = *p++;
-      if (!sjis::is_lead(b)) {
-        if (run_ != Run::Single) dst = put(dst, Form::kRoman), run_ = Run::Single;
-        *dst++ = b;
-        continue;
-      }
-      if (p == end) {
-        lead_ = b;
-        break;
-      }
+    if (p >= scalar_end) {
+      convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
+                           blocks::copy_sjis_pairs);
+      if (p == end) break;
+      scalar_end = p + blocks::kBlock;  // the block that did not classify
     }
-    // b is a lead byte, and p is at its trail.
-    if (!is_sjis_trail(*p)) {  // no character: the lead is dropped
-      if (*p >= 0x80) ++p;     // and the trail with it
+    const std::uint8_t b = *p++;
+    if (!sjis::is_lead(b)) {
+      dst = put_run<Form>(Run::Single, dst);
+      *dst++ = b;
       continue;
     }
-    const sjis::Trail trail = kSjisTrails[*p++];
-    if (run_ != Run::Kanji) {
-      dst = put(dst, Form::kKanji);
-      run_ = Run::Kanji;
+    if (p == end) {  // its trail is in the next piece
+      lead_ = b;
+      break;
     }
-    *dst++ = static_cast<std::uint8_t>(kSjisRows[b] + trail.next_row);
-    *dst++ = trail.cell;
+    dst = put_sjis_pair<Form>(b, p, dst);
   }
   return static_cast<std::size_t>(dst - start);
+}
+
+// `b` is a lead byte, and `p` is at its trail.
+template <class Form>
+[[gnu::always_inline]] inline std::uint8_t* JisConverter::put_sjis_pair(std::uint8_t b, const std::uint8_t*& p,
+                                          std::uint8_t* dst) {
+  if (!is_sjis_trail(*p)) {  // no character: the lead is dropped
+    if (*p >= 0x80) ++p;     // and the trail with it
+    return dst;
+  }
+  const sjis::Trail trail = kSjisTrails[*p++];
+  dst = put_run<Form>(Run::Kanji, dst);
+  *dst++ = static_cast<std::uint8_t>(kSjisRows[b] + trail.next_row);
+  *dst++ = trail.cell;
+  return dst;
 }
 
 // Text is converted to JIS form, or straight to what the escape scan would

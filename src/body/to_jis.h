@@ -50,6 +50,12 @@ class JisConverter {
   template <class Form, class... Writers>
   void convert_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst,
                       Writers... writers);
+  template <class Form>
+  std::uint8_t* put_euc_pair(std::uint8_t b, const std::uint8_t*& p, std::uint8_t* dst);
+  template <class Form>
+  std::uint8_t* put_sjis_pair(std::uint8_t b, const std::uint8_t*& p, std::uint8_t* dst);
+  template <class Form>
+  std::uint8_t* put_run(Run run, std::uint8_t* dst);
 
   int code_;
   Run run_ = Run::Single;

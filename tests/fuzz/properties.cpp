@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,20 +176,20 @@ Bytes convert(const BodyCase& c, BodyWriter::Mode mode, ByteSpan input, Cutter* 
   MemoryOut out;
   MemoryStream err;
   {
-    const auto writer = std::make_unique<BodyWriter>(mode, &out.out, err.get());
-    const auto converter = std::make_unique<BodyConverter>(c.kanji_code, c.filter_mode, err.get());
-    bool ok = writer->start();
+    BodyWriter writer(mode, &out.out, err.get());
+    BodyConverter converter(c.kanji_code, c.filter_mode, err.get());
+    bool ok = writer.start();
     while (ok && !input.empty()) {
-      if (cutter != nullptr && cutter->empty_piece()) ok = converter->feed({}, *writer);
+      if (cutter != nullptr && cutter->empty_piece()) ok = converter.feed({}, writer);
       const std::size_t n = cutter ? std::min(cutter->piece(), input.size()) : input.size();
-      ok = ok && converter->feed(input.first(n), *writer);
+      ok = ok && converter.feed(input.first(n), writer);
       input = input.subspan(n);
     }
-    ok = ok && converter->finish(*writer);
+    ok = ok && converter.finish(writer);
     if (mode == BodyWriter::Mode::Hold)
-      writer->write_held(out.out);
+      writer.write_held(out.out);
     else
-      writer->flush();
+      writer.flush();
     if (!ok && failure.empty()) failure = "the converter ran out of memory";
   }
   if (out.out.close() != 0 && failure.empty()) failure = "the memory output failed";
@@ -205,19 +204,18 @@ Bytes convert_by_lines(const BodyCase& c, ByteSpan input, std::string& failure) 
   MemoryOut out;
   MemoryStream err;
   {
-    const auto writer =
-        std::make_unique<BodyWriter>(BodyWriter::Mode::Stream, &out.out, err.get());
-    if (!writer->start()) failure = "the output has no room";
-    const auto converter = std::make_unique<std::optional<BodyConverter>>();
+    BodyWriter writer(BodyWriter::Mode::Stream, &out.out, err.get());
+    if (!writer.start()) failure = "the output has no room";
+    std::optional<BodyConverter> converter;
     while (!input.empty()) {
       const auto lf = std::find(input.begin(), input.end(), kLineFeed);
       const std::size_t n = static_cast<std::size_t>(lf - input.begin()) + (lf != input.end());
-      converter->emplace(c.kanji_code, c.filter_mode, err.get());
-      if (!(*converter)->feed(input.first(n), *writer) || !(*converter)->finish(*writer))
+      converter.emplace(c.kanji_code, c.filter_mode, err.get());
+      if (!converter->feed(input.first(n), writer) || !converter->finish(writer))
         failure = "the converter ran out of memory";
       input = input.subspan(n);
     }
-    writer->flush();
+    writer.flush();
   }
   out.out.close();
   return std::move(out.bytes);
