@@ -43,9 +43,17 @@ std::int64_t units_of_hundredths(int hundredths_of_mm) {
 
 }  // namespace
 
+int open_document(pappl_job_t* job) {
+  const char* path = papplJobGetFilename(job);
+  if (path == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  return open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool print_raw_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  char path[1024];
-  const int fd = papplJobOpenFile(job, path, sizeof path, nullptr, nullptr, "r");
+  const int fd = open_document(job);
   if (fd < 0) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the print file: %s", std::strerror(errno));
     return false;
@@ -65,9 +73,8 @@ bool print_raw_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to read the print file: %s", std::strerror(errno));
     return false;
   }
-  if (!out.finish()) return device_failed(job);
-  papplJobSetImpressionsCompleted(job, 1);
-  return true;
+  // PAPPL counts the raw job's one impression itself.
+  return out.finish() || device_failed(job);
 }
 
 bool start_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {

@@ -8,6 +8,11 @@
 
 namespace kanaprint::app {
 
+// The job's document opened for reading: the file PAPPL keeps for the job,
+// whether it came over IPP or was handed to papplJobCreateWithFile; -1
+// with errno set when it cannot be opened.
+int open_document(pappl_job_t* job);
+
 // printfile_cb: a job in the printer's own format, byte for byte.
 bool print_raw_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/drivers.h"
+#include "app/preview_web.h"
 #include "app/text_job.h"
 
 #ifndef KANAPRINT_VERSION
@@ -101,21 +102,53 @@ bool save_state(pappl_system_t* system, void* state_file) {
   return papplSystemSaveState(system, static_cast<const char*>(state_file));
 }
 
-// Formats PAPPL does not recognise by itself: the printer's own ESC/P starts
-// with a command; anything else is taken for text.
-const char* detect_format(const unsigned char* header, size_t size, void*) {
-  if (size > 0 && (header[0] == 0x1B || header[0] == 0x1C)) return kEscpFormat;
-  return "text/plain";
-}
-
 // One job at a time on each printer. PAPPL 1.3 can start two queued jobs
 // of a printer at once (both pass its check for a job in progress before
 // either takes the printer's lock); they then share the device, and the
 // first to finish closes it under the other. With one active job a second
 // Print-Job is answered server-error-busy, which clients retry.
-void set_up_printer(pappl_printer_t* printer, void*) { papplPrinterSetMaxActiveJobs(printer, 1); }
+void set_up_printer(pappl_printer_t* printer, void*) {
+  papplPrinterSetMaxActiveJobs(printer, 1);
+  add_preview_pages(printer);
+}
+
+// A whole number option within [low, high]; false, reported, when it is
+// given and is none.
+bool number_option(const char* name, long low, long high, int num_options, cups_option_t* options, long& value) {
+  const char* text = option(name, num_options, options);
+  if (text == nullptr) return true;
+  char* end = nullptr;
+  errno = 0;
+  const long given = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || given < low || given > high) {
+    std::fprintf(stderr, "%s: Bad %s value \"%s\" (%ld to %ld).\n", kAppName, name, text, low, high);
+    return false;
+  }
+  value = given;
+  return true;
+}
+
+// The preview page's bounds and the documents each printer keeps.
+bool preview_settings(int num_options, cups_option_t* options, PreviewSettings& settings) {
+  long upload = static_cast<long>(settings.limits.upload_bytes);
+  long pages = static_cast<long>(settings.limits.pages);
+  long kept = settings.kept_documents;
+  if (!number_option("preview-upload-limit", 1024, 256L * 1024 * 1024, num_options, options, upload) ||
+      !number_option("preview-page-limit", 1, 10000, num_options, options, pages) ||
+      !number_option("preview-kept-jobs", 0, 1000, num_options, options, kept))
+    return false;
+  settings.limits.upload_bytes = static_cast<std::size_t>(upload);
+  settings.limits.pages = static_cast<std::size_t>(pages);
+  settings.kept_documents = static_cast<int>(kept);
+  return true;
+}
 
 }  // namespace
+
+const char* format_of_document(const unsigned char* header, size_t size, void*) {
+  if (size > 0 && (header[0] == 0x1B || header[0] == 0x1C)) return kEscpFormat;
+  return "text/plain";
+}
 
 Places places_for(int num_options, cups_option_t* options, bool root) {
   Places places;
@@ -170,6 +203,9 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
     port = static_cast<int>(value);
   }
 
+  PreviewSettings previews;
+  if (!preview_settings(num_options, options, previews)) return nullptr;
+
   g_places = places_for(num_options, options, getuid() == 0);
   const std::string state_folder = g_places.state_file.substr(0, g_places.state_file.rfind('/'));
   if (!make_directories(state_folder, 0755) || !make_directories(g_places.spool_directory, 0700)) return nullptr;
@@ -186,10 +222,12 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
   if (const char* host = option("server-hostname", num_options, options)) papplSystemSetHostName(system, host);
   if (const char* group = option("admin-group", num_options, options)) papplSystemSetAdminGroup(system, group);
 
+  previews.spool_directory = g_places.spool_directory;
+  set_up_previews(system, previews);
   const auto drivers = pappl_drivers();
   papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), driver_for_device,
                                set_up_printer, fill_driver, nullptr);
-  papplSystemSetMIMECallback(system, detect_format, nullptr);
+  papplSystemSetMIMECallback(system, format_of_document, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscpFormat, print_text_job, nullptr);
 
   pappl_version_t version{};

@@ -25,6 +25,10 @@ struct Places {
 // `spool-directory` and `log-file` override their part.
 Places places_for(int num_options, cups_option_t* options, bool root);
 
+// PAPPL's callback for the formats it does not recognise by itself: the
+// printer's own ESC/P starts with a command; anything else is taken for text.
+const char* format_of_document(const unsigned char* header, size_t size, void* context);
+
 // papplMainloop's system callback.
 pappl_system_t* make_system(int num_options, cups_option_t* options, void* context);
 

@@ -18,9 +18,9 @@
 
 #include "app/device_out.h"
 #include "app/drivers.h"
+#include "app/jobs.h"
 #include "setup/paper.h"
 #include "text/encoding.h"
-#include "text/text_job.h"
 
 namespace kanaprint::app {
 namespace {
@@ -44,8 +44,10 @@ const char* paper_of(const pappl_media_col_t& media, std::string& text) {
   return text.c_str();
 }
 
-// The job's options as the text library's settings.
-void apply_options(const pappl_pr_options_t& options, text::TextSettings& settings, std::string& paper) {
+}  // namespace
+
+text::TextSettings text_settings(const pappl_pr_options_t& options, std::string& paper) {
+  text::TextSettings settings;
   settings.paper = paper_of(options.media, paper);
   settings.copies = options.copies > 0 ? options.copies : 1;
   if (const char* code = vendor(options, kKanjiCode); code != nullptr && std::strcmp(code, "auto") != 0)
@@ -56,7 +58,10 @@ void apply_options(const pappl_pr_options_t& options, text::TextSettings& settin
   if (const char* set = vendor(options, kSetPageLength)) settings.page_length = std::strcmp(set, "true") == 0;
   if (options.first_page > 1 || options.last_page < INT_MAX)
     settings.pages.push_back({options.first_page, options.last_page});
+  return settings;
 }
+
+namespace {
 
 struct FileCloser {
   void operator()(std::FILE* f) const {
@@ -86,16 +91,14 @@ bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
   if (!err) return false;
   const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(papplJobCreatePrintOptions(job, 0, false));
   if (!options) return false;
-  char path[1024];
-  const int fd = papplJobOpenFile(job, path, sizeof path, nullptr, nullptr, "r");
+  const int fd = open_document(job);
   if (fd < 0) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the print file: %s", std::strerror(errno));
     return false;
   }
 
-  text::TextSettings settings;
   std::string paper;
-  apply_options(*options, settings, paper);
+  const text::TextSettings settings = text_settings(*options, paper);
   DeviceOut out(device);
   text::TextJob text_job(
       settings, out.out(), [job](std::size_t, int copies) { papplJobSetImpressionsCompleted(job, copies); },

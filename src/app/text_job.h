@@ -4,7 +4,16 @@
 
 #include <pappl/pappl.h>
 
+#include <string>
+
+#include "text/text_job.h"
+
 namespace kanaprint::app {
+
+// The text library's settings for a job's options: its media, copies, page
+// range and vendor options. `paper` keeps the text of a media size the
+// paper table does not name, which the settings point to.
+text::TextSettings text_settings(const pappl_pr_options_t& options, std::string& paper);
 
 // PAPPL's filter from text/plain to the printer's own format.
 bool print_text_job(pappl_job_t* job, pappl_device_t* device, void* context);

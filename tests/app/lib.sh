@@ -27,6 +27,7 @@ for var in KANAPRINT_APP KANAPRINT_SOURCE; do
 done
 
 app_pid=""
+app_options=()
 cleanup_extra() { :; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-app.XXXXXX") || exit 1
 chmod 0755 "$work"
@@ -60,13 +61,14 @@ free_port() {
 }
 
 # start_app: the server on 127.0.0.1:$port with its state, spool and log in
-# $work/state; waits until it answers. TLS is off: with it, PAPPL lists one
+# $work/state, and the server options in the array app_options; waits until
+# it answers. TLS is off: with it, PAPPL lists one
 # printer URI but two URI security values to a client on the loopback.
 start_app() {
   port=$(free_port) || { echo "FAIL: no free port" >&2; exit 1; }
   mkdir -p "$work/state"
   (exec -a "$app_name" "$KANAPRINT_APP" server -o state-directory="$work/state" -o server-port="$port" \
-     -o listen-hostname=127.0.0.1 -o server-options=no-tls -o log-level=debug \
+     -o listen-hostname=127.0.0.1 -o server-options=no-tls -o log-level=debug "${app_options[@]}" \
      >"$work/server.out" 2>&1) &
   app_pid=$!
   for _ in $(seq 100); do
