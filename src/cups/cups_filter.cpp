@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 
+#include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
 #include "text/encoding.h"
 
@@ -45,7 +46,7 @@ struct Choice {
 constexpr Choice<int> kPitches[] = {{"10", 10}, {"12", 12}, {"15", 15}};  // characters per inch
 constexpr Choice<int> kLineSpacings[] = {{"6", 6}, {"8", 8}};            // lines per inch
 constexpr Choice<int> kKanjiFonts[] = {{"Mincho", 0}, {"Gothic", 1}};    // FS k n
-constexpr Choice<int> kPageLength[] = {
+constexpr Choice<int> kBooleans[] = {
     {"True", 1}, {"False", 0}, {"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0},
 };
 
@@ -296,10 +297,17 @@ void print_code_points(std::FILE* err, const std::array<char32_t, text::TextCoun
   if (examples[0] != 0) std::fputc(')', err);
 }
 
-// One line for the whole job: what was printed other than as it stands.
-void report_counts(const text::TextCounts& c, std::FILE* err) {
-  if (c.substituted == 0 && c.geta == 0 && c.controls == 0) return;
-  std::fprintf(err, "WARNING: %zu characters printed as stand-ins", c.substituted);
+// One line for the whole job: what was printed other than as the printer
+// holds it; with user-defined kanji, how many characters were drawn for it.
+void report_counts(const text::TextCounts& c, bool gaiji, std::FILE* err) {
+  if (c.downloaded == 0 && c.substituted == 0 && c.geta == 0 && c.controls == 0) return;
+  std::fputs("WARNING: ", err);
+  if (gaiji) {
+    std::fprintf(err, "%zu characters downloaded as user-defined kanji", c.downloaded);
+    print_code_points(err, c.downloaded_examples);
+    std::fputs(", ", err);
+  }
+  std::fprintf(err, "%zu characters printed as stand-ins", c.substituted);
   print_code_points(err, c.substituted_examples);
   std::fprintf(err, ", %zu printed as the geta mark", c.geta);
   print_code_points(err, c.geta_examples);
@@ -336,7 +344,8 @@ void apply_options(const char* options_text, const char* ppd_path, FilterJob& jo
   if (const int* cpi = choice_of(options, "cpi", kPitches, err)) s.cpi = *cpi;
   if (const int* lpi = choice_of(options, "lpi", kLineSpacings, err)) s.lpi = *lpi;
   if (const int* font = choice_of(options, "KanjiFont", kKanjiFonts, err)) s.kanji_typeface = *font;
-  if (const int* on = choice_of(options, "PageLength", kPageLength, err)) s.page_length = *on != 0;
+  if (const int* on = choice_of(options, "PageLength", kBooleans, err)) s.page_length = *on != 0;
+  if (const int* on = choice_of(options, "Gaiji", kBooleans, err)) job.gaiji = *on != 0;
   apply_margin(options, "page-left", Lean::Wider, s.margin_left, err);
   apply_margin(options, "page-right", Lean::Narrower, s.margin_right, err);
   if (const char* ranges = options.word("page-ranges")) {
@@ -376,6 +385,11 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   const auto page_done = [err](std::size_t page, int copies) {
     std::fprintf(err, "PAGE: %zu %d\n", page, copies);
   };
+  std::optional<glyphs::FontCharacters> font;
+  if (job.gaiji) {
+    font.emplace(job.settings.kanji_typeface);
+    job.settings.missing = &*font;
+  }
   PrinterOut printer(fileno(out));
   text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
   int read_error = 0;
@@ -400,7 +414,13 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   }
   const std::optional<text::Encoding> encoding = text_job.encoding();
   std::fprintf(err, "INFO: Printing %s text\n", encoding ? text::encoding_name(*encoding) : "ASCII");
-  report_counts(text_job.counts(), err);
+  if (font && !font->problem().empty()) {
+    std::fprintf(err,
+                 "WARNING: No user-defined kanji for the characters the printer lacks: %s (install "
+                 "fonts-ipafont-mincho and fonts-ipafont-gothic)\n",
+                 font->problem().c_str());
+  }
+  report_counts(text_job.counts(), job.gaiji, err);
   return status;
 }
 

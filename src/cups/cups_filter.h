@@ -14,6 +14,7 @@ namespace kanaprint {
 
 struct FilterJob {
   text::TextSettings settings;
+  bool gaiji = true;  // characters the printer lacks drawn from the font as user-defined kanji
 };
 
 // Applies the PPD's defaults and the job's options (CUPS's option text, as

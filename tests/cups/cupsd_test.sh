@@ -86,10 +86,10 @@ if ! lpadmin -p kanji -E -v "file://$device" -P "$ppd" 2>"$work/log/lpadmin"; th
   finish
 fi
 
-# job NAME FILE "LP OPTIONS" "KANAPRINT OPTIONS": prints FILE with lp and
-# waits (at most 30 s) for the job to complete.
-job() {
-  local name=$1 file=$2 lp_options=$3 kanaprint_options=$4
+# print_job NAME FILE "LP OPTIONS": prints FILE with lp and waits (at most
+# 30 s) for the job to complete and the file device to hold its bytes.
+print_job() {
+  local name=$1 file=$2 lp_options=$3
   rm -f "$device"
   local request
   # shellcheck disable=SC2086 # the options are words
@@ -108,20 +108,35 @@ job() {
     fail "$name: job $id did not complete in 30 s"
     lpstat -o kanji >&2
     show_log
-    return
+    return 1
   fi
-  # shellcheck disable=SC2086
-  "$KANAPRINT" $kanaprint_options <"$examples/sample.euc-jp.txt" >"$work/want"
   if [ ! -f "$device" ]; then
     fail "$name: the file device holds nothing"
     show_log
-    return
+    return 1
   fi
-  same_bytes "$name" "$work/want" "$device" || show_log
+}
+
+# job NAME FILE "LP OPTIONS" "KANAPRINT OPTIONS": the job's bytes are
+# kanaprint's for the EUC-JP sample.
+job() {
+  print_job "$1" "$2" "$3" || return
+  # shellcheck disable=SC2086
+  "$KANAPRINT" $4 <"$examples/sample.euc-jp.txt" >"$work/want"
+  same_bytes "$1" "$work/want" "$device" || show_log
 }
 
 job "Shift_JIS, two copies on B5" "$examples/sample.sjis.txt" "-n 2 -o PageSize=B5" "-ps B5 -cp 2 -ls 12.000001"
 job "UTF-8, Letter at 12 cpi and 8 lpi in Gothic" "$examples/sample.utf8.txt" \
   "-o media=Letter -o cpi=12 -o lpi=8 -o KanjiFont=Gothic" "-ps LT -fs 6 10 -ls 9 -fk 1"
 job "JIS, three copies with the page length" "$examples/sample.jis.txt" "-n 3 -o PageLength=True" "-sp 1 -cp 3 -ls 12.000001"
+
+# Names with characters beyond JIS X 0208: the filter, run by the
+# scheduler, finds the font and defines each once (FS 2 77 21, 77 22).
+printf '\xe9\xab\x99\xe6\xa9\x8b\n\xe5\xb1\xb1\xef\xa8\x91\n\xe9\xab\x99\n' >"$work/names.txt"  # 髙橋 山﨑 髙
+if print_job "user-defined kanji" "$work/names.txt" ""; then
+  definitions=$(grep -c -a -o $'\x1c\x32\x77' "$device")
+  [ "$definitions" = 2 ] || { fail "user-defined kanji: $definitions definitions, not 2"; show_log; }
+  grep -q "downloaded as user-defined kanji" "$work/log/error_log" || fail "user-defined kanji: no count in the log"
+fi
 finish

@@ -246,9 +246,9 @@ TEST_F(WithPpd, TextFromStandardInputWithoutAFile) {
 }
 
 TEST_F(WithPpd, CharactersThePrinterLacksAreCountedInOneWarning) {
-  // é has a stand-in; U+1F363 and an invalid byte are one geta mark each;
-  // BEL is left out.
-  const auto r = filter("1", "", "", "\xC3\xA9\xF0\x9F\x8D\xA3\xFF\x07" "A\n");
+  // Without user-defined kanji, é has a stand-in; U+1F363 and an invalid
+  // byte are one geta mark each; BEL is left out.
+  const auto r = filter("1", "Gaiji=False", "", "\xC3\xA9\xF0\x9F\x8D\xA3\xFF\x07" "A\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(hex(r.out), hex(testing::run({.args = {"-ls", "12.000001"}, .input = "e\xA2\xAE\xA2\xAE" "A\n"}).out));
   EXPECT_NE(r.err.find("WARNING: 1 characters printed as stand-ins (U+00E9), 2 printed as the geta mark "
