@@ -4,8 +4,11 @@
 # many as kanaprint-view finds in the printer data the page offers, the
 # first picture's text alternative is the page's Japanese text, printing
 # from the page delivers exactly those bytes to the file device, and the
-# printed job's pages are linked from the jobs list. An upload over the
-# limit is refused on the page and the application goes on serving.
+# printed job's pages are linked from the jobs list. A text job sent over
+# IPP with its own options and held shows its pages from the jobs list, and
+# released from there it prints the bytes its pages were drawn from. An
+# upload over the limit is refused on the page and the application goes on
+# serving.
 # Screenshots of each page go to SCREENSHOTS. Run by preview_test.sh.
 import os
 import re
@@ -149,6 +152,68 @@ def jobs_list_links(browser, job, count):
     check(shown == count, f"the pages of job {job}: {shown} pictures, {count} were previewed")
 
 
+HELD_TEST = """{
+  NAME "Print-Job held, with options of its own"
+  OPERATION Print-Job
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR language attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR name requesting-user-name $user
+  ATTR mimeMediaType document-format text/plain
+  ATTR name job-name held-ledger
+  GROUP job-attributes-tag
+  ATTR keyword job-hold-until indefinite
+  ATTR keyword media jis_b5_182x257mm
+  ATTR integer lines-per-inch 8
+  ATTR keyword kanji-typeface gothic
+  FILE $filename
+  STATUS successful-ok
+  EXPECT job-id OF-TYPE integer
+}
+"""
+
+
+def held_job(browser, document):
+    test = os.path.join(WORK, "held.test")
+    with open(test, "w", encoding="utf-8") as out:
+        out.write(HELD_TEST)
+    printer_uri = f"{APP.replace('http://', 'ipp://')}/ipp/print/{PRINTER}"
+    run = subprocess.run(["ipptool", "-tv", "-f", document, printer_uri, test], capture_output=True, text=True)
+    job = re.search(r"job-id \(integer\) = (\d+)", run.stdout)
+    if not check(run.returncode == 0 and job, f"the held job was not taken: {run.stdout[-500:]}"):
+        return
+    job = job.group(1)
+    browser.go(f"{APP}/{PRINTER}/jobs")
+    if not check(len(browser.find(f"a[href$='preview?job={job}']")) == 1, f"held job {job} has no pages link"):
+        return
+    browser.screenshot(os.path.join(SHOTS, "jobs-held.png"))
+    browser.click(f"a[href$='preview?job={job}']")
+    if not check(wait_for(lambda: browser.find("#page-count")), f"the pages of held job {job} did not appear"):
+        return
+    pictures = browser.find(".pages img")
+    check(pictures and "連続伝票の明細行" in (browser.attribute(pictures[0], "alt") or ""),
+          f"held job {job}: the first picture's text is not the job's")
+    browser.screenshot(os.path.join(SHOTS, "preview-held-job.png"))
+    data = fetch(browser.attribute(browser.one("#page-count a"), "href"))
+    count = int(re.match(r"(\d+)", browser.text("#page-count")).group(1))
+    check(view_pages(data, "held") == count, f"held job {job}: kanaprint-view and the page count differ")
+    # Released from the jobs list, it prints what its pages were drawn from.
+    browser.go(f"{APP}/{PRINTER}/jobs")
+    browser.click(f"form:has(input[name=job-id][value='{job}']) input[value='Release Job']")
+    device_file = os.path.join(DEVICE, "held-ledger.prn")
+
+    def delivered():
+        try:
+            with open(device_file, "rb") as f:
+                return f.read() == data
+        except OSError:
+            return False
+
+    check(wait_for(delivered, 30), f"held job {job}: the device did not get the bytes its pages show")
+    print(f"held job {job}: {count} pages, {len(data)} bytes, released")
+
+
 def too_large(browser):
     path = os.path.join(WORK, "too-large.txt")
     with open(path, "w", encoding="utf-8") as out:
@@ -179,6 +244,7 @@ def main():
             printed = result or printed
         if printed and printed[0]:
             jobs_list_links(browser, *printed)
+        held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"))
         too_large(browser)
     except WebDriverError as error:
         check(False, str(error))
