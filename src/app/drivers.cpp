@@ -154,7 +154,10 @@ void add_vendor_options(pappl_pr_driver_data_t& data, ipp_t* attrs) {
   add_keywords(attrs, kKanjiTypeface, kKanjiTypefaces);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "set-page-length-supported", 1);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "set-page-length-default", 0);
-  for (const char* name : {kKanjiCode, kCharactersPerInch, kLinesPerInch, kKanjiTypeface, kSetPageLength})
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "user-defined-kanji-supported", 1);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "user-defined-kanji-default", 1);
+  for (const char* name :
+       {kKanjiCode, kCharactersPerInch, kLinesPerInch, kKanjiTypeface, kSetPageLength, kUserDefinedKanji})
     data.vendor[data.num_vendor++] = name;
 }
 

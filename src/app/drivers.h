@@ -43,5 +43,6 @@ inline constexpr char kCharactersPerInch[] = "characters-per-inch";
 inline constexpr char kLinesPerInch[] = "lines-per-inch";
 inline constexpr char kKanjiTypeface[] = "kanji-typeface";
 inline constexpr char kSetPageLength[] = "set-page-length";
+inline constexpr char kUserDefinedKanji[] = "user-defined-kanji";  // characters the printer lacks drawn from the font
 
 }  // namespace kanaprint::app

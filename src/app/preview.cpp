@@ -92,7 +92,8 @@ std::string megabytes(std::size_t bytes) { return std::to_string(bytes / (1024 *
 // The text job of the application, with the preview's options, into memory.
 void print_text(Preview& preview, const PreviewLimits& limits) {
   std::string paper;
-  const text::TextSettings settings = text_settings(*preview.options, paper);
+  std::optional<glyphs::FontCharacters> font;
+  const text::TextSettings settings = text_settings(*preview.options, paper, font);
   BoundedBytes sink{preview.bytes, limits.printer_bytes};
   PrinterOut out(ByteSink{keep_bytes, &sink});  // the job closes it
   Messages messages;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Text jobs: the job's text, in the encoding it names or the one detected,
 // printed in the printer's kanji mode by the text library, with the job's
-// media, copies, page ranges and vendor options.
+// media, copies, page ranges and vendor options; the characters the printer
+// lacks drawn from the font as user-defined kanji unless the job says no.
 #include "app/text_job.h"
 
 #include <fcntl.h>
@@ -46,7 +47,8 @@ const char* paper_of(const pappl_media_col_t& media, std::string& text) {
 
 }  // namespace
 
-text::TextSettings text_settings(const pappl_pr_options_t& options, std::string& paper) {
+text::TextSettings text_settings(const pappl_pr_options_t& options, std::string& paper,
+                                 std::optional<glyphs::FontCharacters>& font) {
   text::TextSettings settings;
   settings.paper = paper_of(options.media, paper);
   settings.copies = options.copies > 0 ? options.copies : 1;
@@ -58,6 +60,10 @@ text::TextSettings text_settings(const pappl_pr_options_t& options, std::string&
   if (const char* set = vendor(options, kSetPageLength)) settings.page_length = std::strcmp(set, "true") == 0;
   if (options.first_page > 1 || options.last_page < INT_MAX)
     settings.pages.push_back({options.first_page, options.last_page});
+  if (const char* on = vendor(options, kUserDefinedKanji); on == nullptr || std::strcmp(on, "true") == 0) {
+    font.emplace(settings.kanji_typeface);
+    settings.missing = &*font;
+  }
   return settings;
 }
 
@@ -98,7 +104,8 @@ bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
   }
 
   std::string paper;
-  const text::TextSettings settings = text_settings(*options, paper);
+  std::optional<glyphs::FontCharacters> font;
+  const text::TextSettings settings = text_settings(*options, paper, font);
   DeviceOut out(device);
   text::TextJob text_job(
       settings, out.out(), [job](std::size_t, int copies) { papplJobSetImpressionsCompleted(job, copies); },

@@ -96,6 +96,30 @@ if [ -s "$work/filter.prn" ]; then
   cmp -s "$work/filter.prn" "$work/narrow/raw-job.prn" || fail "the raw job did not pass through unchanged"
 fi
 
+# Names with characters beyond JIS X 0208, submitted through the local
+# socket: drawn from the font as user-defined kanji (FS 2) by default, as
+# stand-ins and geta marks with user-defined-kanji=false, each job's bytes
+# the CUPS filter's with the same choice.
+if [ -n "${TEXTTOKANAPRINT:-}" ]; then
+  printf '\xe9\xab\x99\xe6\xa9\x8b\n\xe5\xb1\xb1\xef\xa8\x91\n\xe2\x91\xa0\n' >"$work/names.txt"  # 髙橋 山﨑 ①
+  for gaiji in true false; do
+    title=names-$gaiji
+    option=True
+    [ "$gaiji" = false ] && option=False
+    app submit -d narrow -t "$title" -o "user-defined-kanji=$gaiji" "$work/names.txt" >/dev/null || fail "submitting $title"
+    for _ in $(seq 50); do
+      [ -e "$work/narrow/$title.prn" ] && [ -z "$(app jobs -d narrow 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+    PPD= "$TEXTTOKANAPRINT" 1 user title 1 "Gaiji=$option" "$work/names.txt" >"$work/$title.want" 2>/dev/null
+    cmp -s "$work/$title.want" "$work/narrow/$title.prn" || fail "$title: the job's bytes differ from texttokanaprint's"
+    definitions=$(grep -c -a -o $'\x1c\x32\x77' "$work/narrow/$title.prn")
+    want=3
+    [ "$gaiji" = false ] && want=0
+    [ "$definitions" = "$want" ] || fail "$title: $definitions user-defined kanji defined, not $want"
+  done
+fi
+
 # The print steps' jobs reached the device: one file per job title.
 [ -n "$(ls "$work/narrow")" ] || fail "no job reached the narrow printer's device"
 finish
