@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "body/body_run.h"
-#include "support/body_reading.h"
+#include "support/job_bytes.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -208,15 +208,6 @@ TEST(ConvertBody, HugeLinesAreConvertedWhole) {
 // The sample text in its three encodings gives one body, and that body read
 // back as the printer would read it is the text.
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
-    lines.push_back(text.substr(start, lf + 1 - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 // EUC-JP and JIS frame half-width katakana runs with KANJI OFF, Shift_JIS
 // does not; every other line is the same in all three.
 TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
@@ -225,7 +216,8 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
   const std::string euc = convert(0, 0, read_example("sample.euc-jp.txt"));
   const std::string sjis = convert(1, 0, read_example("sample.sjis.txt"));
   EXPECT_EQ(hex(convert(2, 0, read_example("sample.jis.txt"))), hex(euc));
-  const auto text_lines = lines_of(utf8), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
+  const auto text_lines = testing::lines_of(utf8), euc_lines = testing::lines_of(euc),
+             sjis_lines = testing::lines_of(sjis);
   ASSERT_EQ(euc_lines.size(), text_lines.size());
   ASSERT_EQ(sjis_lines.size(), text_lines.size());
   for (std::size_t i = 0; i < text_lines.size(); ++i) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "conformance/reference.h"
-#include "support/body_reading.h"
+#include "support/job_bytes.h"
 #include "support/process.h"
 
 namespace kanaprint {
@@ -25,10 +25,6 @@ using testing::hex;
 using testing::unhex;
 
 const std::string kJobEnd = unhex("0C 1B 40");  // the one copy's form feed, ESC @ initialise printer
-constexpr const char* kTabStops =
-    "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 B8 C0 C8 D0 D8 "
-    "E0 E8 F0 F8 00 00 "
-    "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00";
 
 std::string shown(const std::vector<std::string>& args) {
   std::string s = "kanaprint";
@@ -38,8 +34,8 @@ std::string shown(const std::vector<std::string>& args) {
 
 // ---------------------------------------------------------------------------
 // The set-up sequence: the commands before the tab stops, for a job with an
-// empty input. The independent reading of the same command line must give
-// them too, as it is the oracle of the randomised test.
+// empty input. The canonical command line of the independent reading of the
+// same words must give them too, as it is the oracle of the randomised test.
 
 struct SetUpCase {
   const char* name;
@@ -54,6 +50,34 @@ void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
   "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 " lines " 1B 6C 01 1B 51 " right
 
 const SetUpCase kSetUpCases[] = {
+    // Options as they reach the sequence.
+    {"Default", {}, "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"FontSizeSetsSpacing", {"-fs", "6", "10"},
+     "1B 4D 1B 2B 4B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
+    {"SpecialB5", {"-fc", "1", "-ps", "B5", "-sp", "1"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 3D 1B 6C 01 1B 51 45"},
+    {"SpecialLtAt11", {"-sp", "1", "-ps", "lt", "-ls", "11"},
+     "1B 50 1B 2B 37 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 47 1B 6C 01 1B 51 53"},
+    {"SpecialNegativeSpacing", {"-ls", "-12", "-sp", "1"},
+     "1B 50 1B 2B C5 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 B9 1B 6C 01 1B 51 50"},
+    {"NoLinesInInches", {"-sp", "1", "-ps", "4x1", "-ls", "100"},
+     "1B 50 1B 33 F9 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 00 01 1B 6C 01 1B 51 26"},
+    {"ZeroSpacingInInches", {"-sp", "1", "-ls", "0.1"},
+     "1B 50 1B 2B 00 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 00 0B 1B 6C 01 1B 51 50"},
+    {"HugeSpacing", {"-ls", "1e9"},
+     "1B 50 1B 2B 3C 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
+    {"NaNSpacingAndWidth", {"-ls", "nan", "-fs", "nan", "10"},
+     "1B 67 1B 2B 00 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 79"},
+    {"EnormousPaper", {"-ps", "1e300x5", "-sp", "1"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 1E 1B 6C 01 1B 51 FF"},
+    {"TypefacesAndCharset", {"-fa", "12", "-fk", "3", "-cs", "0"},
+     "1B 50 1B 2B 3B 1B 6B 00 1C 6B 03 1C 62 00 1B 52 00 1B 6C 01 1B 51 50"},
+    {"Margins", {"-pm", "0", "0", "300", "5"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 76 1B 51 76"},
+    {"LtRightMargin127", {"-ps", "LT", "-pm", "5", "14", "5", "127"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 22"},
+    {"UnknownPaperIsA3", {"-ps", "Letter"},
+     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 72"},
     // The page length, special mode on.
     {"SpecialA4", {"-sp", "1"}, SETUP_PAGE("47", "50")},                // 71 lines
     {"SpecialA2CutTo22Inches", {"-sp", "1", "-ps", "A2"}, SETUP_PAGE("00 16", "A3")},  // 134 lines
@@ -105,12 +129,14 @@ class SetUpTest : public ::testing::TestWithParam<SetUpCase> {};
 
 TEST_P(SetUpTest, BeginsTheJob) {
   const SetUpCase& c = GetParam();
-  const std::string want = unhex(c.head) + unhex(kTabStops);
+  const std::string want = unhex(c.head) + testing::tab_stops();
   const auto r = testing::run({.args = c.args});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(hex(r.out), hex(want + kJobEnd)) << shown(c.args);
-  EXPECT_EQ(hex(reference::set_up(reference::parse(c.args))), hex(want)) << "the reference reading";
+  const auto canonical =
+      testing::run({.args = reference::canonical_command_line(reference::parse(c.args))});
+  EXPECT_EQ(hex(canonical.out), hex(want + kJobEnd)) << "the reference reading";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetUpTest, ::testing::ValuesIn(kSetUpCases),
@@ -188,15 +214,6 @@ std::size_t line_feeds(const std::string& s) {
   return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
-    lines.push_back(text.substr(start, lf + 1 - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 // Text that ISO-2022-JP carries (no half-width katakana); the last line has
 // no line feed.
 const char kPlainText[] =
@@ -229,7 +246,8 @@ TEST(RealText, SampleWithHalfWidthKatakana) {
   const std::string sjis = body_of({"-fc", "1"}, testing::iconv_convert("SHIFT_JIS", "UTF-8", text));
   const std::string jis = body_of({"-fc", "2"}, testing::iconv_convert("ISO-2022-JP-3", "UTF-8", text));
   EXPECT_EQ(hex(jis), hex(euc));
-  const auto text_lines = lines_of(text), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
+  const auto text_lines = testing::lines_of(text), euc_lines = testing::lines_of(euc),
+             sjis_lines = testing::lines_of(sjis);
   ASSERT_EQ(euc_lines.size(), text_lines.size());
   ASSERT_EQ(sjis_lines.size(), text_lines.size());
   for (std::size_t i = 0; i < text_lines.size(); ++i) {

@@ -4,7 +4,8 @@
 // argument words that look like options, and odd numbers (hex floats, inf,
 // nan, huge, negative, empty). Each run must end normally and give exactly
 // the job the independent reading of its command line gives: the set-up
-// sequence, the body once per copy, the job end, the messages and status.
+// sequence of the reading's canonical command line, the body once per copy,
+// the job end, the messages and status.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 namespace kanaprint {
 namespace {
 
+using testing::difference;
 using testing::hex;
 using testing::unhex;
 
@@ -149,16 +151,6 @@ std::string shown(const std::vector<std::string>& words) {
   return s;
 }
 
-// Where two byte strings part, without printing a whole job.
-std::string difference(const std::string& want, const std::string& got) {
-  if (want == got) return {};
-  std::size_t at = 0;
-  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  const std::size_t from = at < 12 ? 0 : at - 12;
-  return "parting at byte " + std::to_string(at) + " of " + std::to_string(want.size()) +
-         ": want [" + hex(want.substr(from, 32)) + "] got [" + hex(got.substr(from, 32)) + "]";
-}
-
 TEST(RandomCommandLines, GiveTheJobTheirReadingGives) {
   testing::TempDir dir;
   const Paths paths{dir.path("job.txt"), dir.path("missing.txt"), dir.path("job.prn")};
@@ -193,7 +185,11 @@ TEST(RandomCommandLines, GiveTheJobTheirReadingGives) {
       want_err = "can't open file : \n";
       want_status = 1;
     } else {
-      std::string job = reference::set_up(s);
+      // The set-up sequence of the canonical command line of the reading.
+      std::vector<std::string> canonical = reference::canonical_command_line(s);
+      canonical.insert(canonical.end(), {"-cp", "0"});
+      std::string job = testing::run({.args = canonical}).out;
+      job.resize(job.size() >= 2 ? job.size() - 2 : 0);  // its ESC @
       const std::string body = body_for(s.kanji_code, s.filter_mode);
       for (std::int32_t copy = 0; copy < s.copies; ++copy) {
         job += body;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// A second, independent reading of the command line and of the printer
-// set-up sequence, written from the option table and the printer's
-// arithmetic alone. The conformance tests hold the executable's bytes
-// against it; it shares no code with the filter.
+// A second, independent reading of the command line, written from the
+// option table alone: the conformance tests hold the executable's jobs
+// against it. It shares no code with the filter.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +36,8 @@ struct Settings {
 // The words after argv[0], walked as the option table says.
 Settings parse(const std::vector<std::string>& words);
 
-// The set-up sequence for the settings.
-std::string set_up(const Settings& settings);
-
-// The saturating truncation toward zero into 32 bits: NaN gives 0.
-std::int32_t truncate(long double value);
+// The words that give the set-up sequence of `settings` in the plainest
+// way: each setting it depends on written once, exactly, in a fixed order.
+std::vector<std::string> canonical_command_line(const Settings& settings);
 
 }  // namespace kanaprint::reference

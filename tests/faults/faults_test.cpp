@@ -19,32 +19,14 @@ namespace kanaprint {
 namespace {
 
 using testing::default_prologue;
+using testing::difference;
+using testing::repeat;
 using testing::hex;
 using testing::TempDir;
 using testing::unhex;
 
 const std::string kFormFeed = "\x0C";
 const std::string kReset = unhex("1B 40");  // ESC @  initialise printer
-
-// Empty when `got` is `want`; else where they part, without printing
-// megabytes.
-std::string difference(const std::string& want, const std::string& got) {
-  if (want == got) return {};
-  std::size_t at = 0;
-  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  const std::size_t from = at < 8 ? 0 : at - 8;
-  return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) +
-         " were expected, parting at byte " + std::to_string(at) + ": expected [" +
-         hex(want.substr(from, 16)) + "], got [" + hex(got.substr(from, 16)) + "] from byte " +
-         std::to_string(from);
-}
-
-std::string repeat(const std::string& s, std::size_t times) {
-  std::string r;
-  r.reserve(s.size() * times);
-  for (std::size_t i = 0; i < times; ++i) r += s;
-  return r;
-}
 
 // The whole output of a job with the default set-up: each copy is the body
 // and a form feed.

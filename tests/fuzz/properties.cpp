@@ -15,10 +15,11 @@
 #include "body/body_writer.h"
 #include "body/convert_body.h"
 #include "driver/job.h"
+#include "base/bytes.h"
 #include "base/settings.h"
 #include "options/options.h"
 #include "setup/prologue.h"
-#include "support/body_reading.h"
+#include "support/job_bytes.h"
 #include "support/memory_out.h"
 
 namespace kanaprint::fuzz {
@@ -27,11 +28,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
 
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kFormFeed = 0x0C;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kFs = 0x1C;
-constexpr std::uint8_t kReset[] = {0x1B, 0x40};  // ESC @  initialise printer
 constexpr std::size_t kNone = std::dynamic_extent;
 
 // Kanji codes a body input can choose; the last three are invalid.
@@ -42,17 +38,11 @@ constexpr int kKanjiCodes[] = {kEucJp, kShiftJis, kJis, 3, -1, 255};
 constexpr std::int32_t kMaxCopies = 16;
 
 // The end of every set-up sequence: the horizontal and vertical tab stops.
-constexpr std::uint8_t kTabStops[] = {
-    0x1B, 0x44,                                                              // ESC D  tab stops
-    0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x40, 0x48, 0x50, 0x58, 0x60, 0x68, 0x70, 0x78,
-    0x80, 0x88, 0x90, 0x98, 0xA0, 0xA8, 0xB0, 0xB8, 0xC0, 0xC8, 0xD0, 0xD8, 0xE0, 0xE8, 0xF0,
-    0xF8, 0x00, 0x00,
-    0x1B, 0x42,                                                              // ESC B  vertical tabs
-    0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0x40, 0x48, 0x50, 0x58, 0x60, 0x68, 0x70, 0x78,
-    0x80, 0x00};
+const std::string kTabStops = testing::tab_stops();
+const ByteSpan kTabStopBytes = testing::bytes_of(kTabStops);
 // The set-up sequence without a page length: pitch 2, line spacing 3,
 // typefaces 3 + 6, character set 3, margins 6, then the tab stops.
-constexpr std::size_t kPrologueSize = 23 + sizeof kTabStops;
+const std::size_t kPrologueSize = 23 + kTabStops.size();
 
 // A stream whose bytes are kept in memory, for messages.
 class MemoryStream {
@@ -238,7 +228,7 @@ Bytes convert_stream(const BodyCase& c, ByteSpan input, std::string& failure) {
     if (failure.empty()) failure = "the job over a stream is not framed: " + hex(job);
     return {};
   }
-  return Bytes(job.begin() + kPrologueSize, job.end() - sizeof kReset);
+  return Bytes(job.begin() + static_cast<std::ptrdiff_t>(kPrologueSize), job.end() - sizeof kReset);
 }
 
 // Where the last KANJI ON of a line that no KANJI OFF follows before the
@@ -373,7 +363,7 @@ std::string check_prologue(ByteSpan p, const JobSettings& s) {
     return "no margin commands" + seq;
   if (p[at + 5] == 0 || p[at + 5] < p[at + 2])
     return "a right margin left of column 1 or of the left margin" + seq;
-  if (!std::equal(std::begin(kTabStops), std::end(kTabStops),
+  if (!std::equal(kTabStopBytes.begin(), kTabStopBytes.end(),
                   p.begin() + static_cast<std::ptrdiff_t>(at + 6)))
     return "the tab stops are not the fixed ones" + seq;
   return {};
@@ -505,7 +495,7 @@ std::string check_job(ByteSpan data) {
   Bytes want = setup.prologue;
   for (std::int32_t copy = 0; copy < setup.settings.copies && !copies_empty; ++copy) {
     want.insert(want.end(), body.begin(), body.end());
-    if (setup.settings.new_page == 0) want.push_back(kFormFeed);
+    if (setup.settings.new_page == 0) want.push_back(kFormFeedByte);
   }
   want.insert(want.end(), std::begin(kReset), std::end(kReset));
   return compare("the job's output", want, first.out);

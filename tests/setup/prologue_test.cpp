@@ -24,12 +24,6 @@ using testing::unhex;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The tab stops end every sequence, whatever the settings.
-constexpr const char* kTabStops =
-    "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 B8 C0 C8 D0 D8 "
-    "E0 E8 F0 F8 00 00 "
-    "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00";
-
 // The sequence written for `settings`, which it rewrites.
 std::string prologue(JobSettings& settings) {
   std::string bytes;
@@ -44,11 +38,6 @@ TEST(PrologueTest, DefaultIsThe77Bytes) {
   const std::string bytes = prologue(settings);
   EXPECT_EQ(bytes.size(), 77u);
   EXPECT_EQ(hex(bytes), hex(testing::default_prologue()));
-  EXPECT_EQ(hex(bytes),
-            hex(unhex("1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50 "
-                      "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 "
-                      "B8 C0 C8 D0 D8 E0 E8 F0 F8 00 00 "
-                      "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00")));
 }
 
 struct Case {
@@ -202,7 +191,7 @@ TEST_P(PrologueCaseTest, WritesTheCommands) {
   const Case& c = GetParam();
   JobSettings settings;
   c.change(settings);
-  EXPECT_EQ(hex(prologue(settings)), hex(unhex(c.want) + unhex(kTabStops)));
+  EXPECT_EQ(hex(prologue(settings)), hex(unhex(c.want) + testing::tab_stops()));
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& param) { return param.param.name; }

@@ -134,24 +134,6 @@ Result run(const Run& r) {
   return result;
 }
 
-std::string hex(const std::string& bytes) {
-  std::string s;
-  char buf[4];
-  for (const unsigned char c : bytes) {
-    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", c);
-    s += buf;
-  }
-  return s;
-}
-
-std::string unhex(const char* text) {
-  std::string s;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) s.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
-  return s;
-}
-
 std::string iconv_convert(const char* to, const char* from, const std::string& text) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return "iconv_open failed";
@@ -165,14 +147,6 @@ std::string iconv_convert(const char* to, const char* from, const std::string& t
   if (!ok) return std::string("iconv failed from ") + from + " to " + to;
   out.resize(out.size() - dst_left);
   return out;
-}
-
-std::string default_prologue() {
-  return unhex(
-      "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50 "
-      "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 B8 C0 C8 "
-      "D0 D8 E0 E8 F0 F8 00 00 "
-      "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00");
 }
 
 TempDir::TempDir() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/job_bytes.h"
+
 namespace kanaprint::testing {
 
 struct Run {
@@ -41,16 +43,6 @@ std::string examples_path();
 
 Result run(const Run& run);
 
-// Bytes as "41 1C 26 ...", for readable failure messages.
-std::string hex(const std::string& bytes);
-// "41 1C 26" to bytes.
-std::string unhex(const char* text);
-
-// The bytes of a string, as the library takes them.
-inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 // Whether this build runs under AddressSanitizer, which cannot run a
 // program under an address-space limit.
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,9 +60,6 @@ inline constexpr bool kAddressSanitizer = false;
 // `text` converted by the C library's iconv from the encoding `from` to
 // `to`; on failure a text that says so, which no test expects.
 std::string iconv_convert(const char* to, const char* from, const std::string& text);
-
-// The 77-byte set-up sequence of the default settings.
-std::string default_prologue();
 
 // A temporary directory removed with its files when the object goes.
 class TempDir {

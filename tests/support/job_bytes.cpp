@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "support/job_bytes.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace kanaprint::testing {
+namespace {
+
+// FS & or FS . at `i`: the kanji-mode commands.
+bool is_kanji_command(std::span<const std::uint8_t> body, std::size_t i) {
+  return body[i] == 0x1C && i + 1 < body.size() && (body[i + 1] == '&' || body[i + 1] == '.');
+}
+
+}  // namespace
+
+std::string hex(const std::string& bytes) {
+  std::string s;
+  char buf[4];
+  for (const char c : bytes) {
+    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", static_cast<unsigned char>(c));
+    s += buf;
+  }
+  return s;
+}
+
+std::string unhex(const char* text) {
+  std::string s;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) s.push_back(static_cast<char>(std::stoi(word, nullptr, 16)));
+  return s;
+}
+
+std::string repeat(const std::string& s, std::size_t times) {
+  std::string r;
+  r.reserve(s.size() * times);
+  for (std::size_t i = 0; i < times; ++i) r += s;
+  return r;
+}
+
+std::string difference(const std::string& want, const std::string& got) {
+  if (want == got) return {};
+  std::size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  const std::size_t from = at < 8 ? 0 : at - 8;
+  return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) +
+         " were expected, parting at byte " + std::to_string(at) + ": expected [" +
+         hex(want.substr(from, 16)) + "], got [" + hex(got.substr(from, 16)) + "] from byte " +
+         std::to_string(from);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+    lines.push_back(text.substr(start, lf + 1 - start));
+    start = lf + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string tab_stops() {
+  return unhex(
+      "1B 44 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 88 90 98 A0 A8 B0 B8 C0 C8 D0 D8 "
+      "E0 E8 F0 F8 00 00 "
+      "1B 42 08 10 18 20 28 30 38 40 48 50 58 60 68 70 78 80 00");
+}
+
+std::string default_prologue() {
+  return unhex("1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50") +
+         tab_stops();
+}
+
+std::string body_to_euc(const std::string& body) {
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+  std::string euc;
+  bool kanji = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (is_kanji_command(bytes, i)) {
+      kanji = bytes[++i] == '&';
+    } else if (kanji && b != '\n' && i + 1 < bytes.size()) {
+      euc += static_cast<char>(b | 0x80);
+      euc += static_cast<char>(bytes[++i] | 0x80);
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      euc += '\x8E';
+      euc += static_cast<char>(b);
+    } else {
+      euc += static_cast<char>(b);
+    }
+  }
+  return euc;
+}
+
+std::size_t control_in_kanji_run(std::span<const std::uint8_t> body) {
+  bool kanji = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (is_kanji_command(body, i)) {
+      kanji = body[++i] == '&';
+      continue;
+    }
+    if (kanji && (body[i] < 0x21 || body[i] > 0x7E)) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace kanaprint::testing
