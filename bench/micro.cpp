@@ -109,20 +109,22 @@ void BM_EscapeScanOnlyEsc(benchmark::State& state) {
 }
 BENCHMARK(BM_EscapeScanOnlyEsc);
 
-// The whole body converter, into a writer that drops the bytes.
+// The whole body converter, into a writer that drops the bytes; the second
+// argument is the filter mode (1: hex and raw lines, on text that has none).
 void BM_BodyConverter(benchmark::State& state) {
   const int code = static_cast<int>(state.range(0));
+  const int mode = static_cast<int>(state.range(1));
   const auto text = to_form(code);
   for (auto _ : state) {
     BodyWriter writer(BodyWriter::Mode::Discard, nullptr, stderr);
     writer.start();
-    BodyConverter converter(code, 0, stderr);
+    BodyConverter converter(code, mode, stderr);
     converter.feed(text, writer);
     converter.finish(writer);
   }
   count_bytes(state, text.size());
 }
-BENCHMARK(BM_BodyConverter)->Arg(kEucJp)->Arg(kShiftJis)->Arg(kJis);
+BENCHMARK(BM_BodyConverter)->Args({kEucJp, 0})->Args({kShiftJis, 0})->Args({kJis, 0})->Args({kEucJp, 1});
 
 // Hex lines of 80 digits, and one hex line of 2 MiB, decoded as they come
 // in pieces of 64 KiB.

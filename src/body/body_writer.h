@@ -71,7 +71,7 @@ class BodyWriter {
   void line_done();
   // `written` were the last bytes committed: the lines they complete are done.
   void lines_done_in(std::span<std::uint8_t> written) {
-    if (mode_ != Mode::Hold || written.empty()) return;
+    if (mode_ == Mode::Discard || written.empty()) return;
     if (void* lf = memrchr(written.data(), kLineFeed, written.size())) {
       mark_block_ = last_;
       mark_ = static_cast<std::uint8_t*>(lf) + 1;

@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/settings.h"
+#include "body/runs.h"
 
 namespace kanaprint {
 namespace {
@@ -35,6 +36,15 @@ bool BodyConverter::feed(std::span<const std::uint8_t> input, BodyWriter& out) {
     return put_text(input, out);
   }
   while (!input.empty()) {
+    // Text lines are converted together, up to the first line that may be
+    // a hex or a raw line: only such a line needs to be seen from its start.
+    if (line_ == Line::Text || (line_ == Line::Start && !runs::may_escape(input))) {
+      const std::size_t n = runs::text_lines(input);
+      line_ = input[n - 1] == kLineFeed ? Line::Start : Line::Text;
+      if (!put_text(input.first(n), out)) return false;
+      input = input.subspan(n);
+      continue;
+    }
     const void* lf = std::memchr(input.data(), kLineFeed, input.size());
     const std::size_t n =
         lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - input.data()) + 1
@@ -147,7 +157,7 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
       n = scan_.scan({jis_text_, converted}, dst);
     }
     out.commit(dst + n);
-    if (!escape_lines_) out.lines_done_in({dst, n});
+    out.lines_done_in({dst, n});
   }
   return true;
 }

@@ -9,7 +9,9 @@
 #include <emmintrin.h>  // SSE2, part of every x86-64 processor
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/bytes.h"
 
@@ -57,6 +59,40 @@ inline void skip_esc(const std::uint8_t*& p, const std::uint8_t* end) {
     p += 16;
   }
   while (p != end && *p == 0x1B) ++p;
+}
+
+// Whether `line` (the start of a line, at least its first byte) may be a
+// hex line (".h" or ".H") or a raw line ("\\"); a lone "." may be either
+// until its next byte comes.
+inline bool may_escape(std::span<const std::uint8_t> line) {
+  if (line[0] == '\\') return true;
+  return line[0] == '.' && (line.size() == 1 || (line[1] | 0x20) == 'h');
+}
+
+// The length of the lines at the start of `text` up to and including the
+// first line feed after which a line may be a hex or a raw line; all of
+// `text` when there is none. Sixteen line ends are tested at a time: a line
+// feed, then "\\" or "." and "h" or "H" (an ASCII letter's case is bit 20).
+inline std::size_t text_lines(std::span<const std::uint8_t> text) {
+  const std::uint8_t* const begin = text.data();
+  const std::uint8_t* const end = begin + text.size();
+  const __m128i lf = _mm_set1_epi8(kLineFeed);
+  const __m128i dot = _mm_set1_epi8('.');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i h = _mm_set1_epi8('h');
+  const __m128i lower = _mm_set1_epi8(0x20);
+  const std::uint8_t* p = begin;
+  for (; end - p > 17; p += 16) {
+    const __m128i next = load(p + 1);
+    const __m128i hex = _mm_and_si128(_mm_cmpeq_epi8(next, dot),
+                                      _mm_cmpeq_epi8(_mm_or_si128(load(p + 2), lower), h));
+    const __m128i starts = _mm_or_si128(hex, _mm_cmpeq_epi8(next, backslash));
+    const unsigned found = static_cast<unsigned>(mask_of(_mm_and_si128(_mm_cmpeq_epi8(load(p), lf), starts)));
+    if (found != 0) return static_cast<std::size_t>(p - begin) + static_cast<unsigned>(std::countr_zero(found)) + 1;
+  }
+  for (; p + 1 < end; ++p)
+    if (*p == kLineFeed && may_escape({p + 1, end})) return static_cast<std::size_t>(p - begin) + 1;
+  return text.size();
 }
 
 }  // namespace kanaprint::runs
