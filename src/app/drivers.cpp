@@ -244,12 +244,14 @@ bool fill_driver(pappl_system_t* system, const char* driver_name, const char*, c
   data->x_default = data->y_default = 180;
   data->quality_default = IPP_QUALITY_DRAFT;
 
-  // Every picture becomes 1-bit black: PAPPL dithers JPEG and PNG pictures.
-  // PWG and Apple raster come as black_1 alone: PAPPL 1.3 dithers an 8-bit
-  // raster into a row of the job's media width, and a raster wider than
-  // that (a Letter page in a job whose media is A4) writes past the row.
-  data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1;
-  data->force_raster_type = PAPPL_PWG_RASTER_TYPE_BLACK_1;
+  // Pictures come as 1-bit black or 8-bit grey rows, and the jobs dither
+  // the grey with the matrix PAPPL picks. PAPPL is not asked to dither: it
+  // would hand 8-bit pages over without their own header (their resolution
+  // and width), and PAPPL 1.3 dithers an 8-bit raster into a row of the
+  // job's media width, so that a wider one (a Letter page in a job whose
+  // media is A4) writes past that row.
+  data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  data->force_raster_type = PAPPL_PWG_RASTER_TYPE_NONE;
   data->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME | PAPPL_COLOR_MODE_BI_LEVEL;
   data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
   fill_dither(data->gdither);

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/bit_image.h"
 #include "app/device_out.h"
 #include "app/drivers.h"
+#include "app/raster_page.h"
 #include "base/bytes.h"
 
 namespace kanaprint::app {
@@ -25,8 +25,8 @@ namespace {
 struct RasterJob {
   explicit RasterJob(pappl_device_t* device) : out(device) {}
   DeviceOut out;
-  std::optional<BandEncoder> page;
-  std::size_t row_bytes = 0;
+  std::optional<RasterPage> page;
+  std::size_t row_bytes = 0;  // what a row handed over holds
 };
 
 RasterJob* raster_job(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
@@ -39,6 +39,62 @@ bool device_failed(pappl_job_t* job) {
 
 std::int64_t units_of_hundredths(int hundredths_of_mm) {
   return (std::int64_t{hundredths_of_mm} * kUnitsPerInch + 1270) / 2540;
+}
+
+struct OptionsDeleter {
+  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
+};
+
+// PAPPL hands a page's own raster header over only when the page and the
+// job's output both have 8 bits a pixel. For a 1-bit PWG raster page it
+// leaves the header it made from the job's attributes, and the rows are the
+// page's 1-bit rows as they came, in a buffer at least as long as that
+// header's 8-bit rows. That header is told from a page's own by making it
+// again.
+bool one_bit_rows(pappl_job_t* job, const pappl_pr_options_t& options) {
+  if (std::strcmp(papplJobGetFormat(job), "image/pwg-raster") != 0) return false;
+  const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> job_options(
+      papplJobCreatePrintOptions(job, static_cast<unsigned>(papplJobGetImpressions(job)), false));
+  return job_options && std::memcmp(&job_options->header, &options.header, sizeof options.header) == 0;
+}
+
+// The rows of a page as PAPPL hands them over; nullopt, logged, for rows
+// the printer cannot print.
+std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_options_t& options) {
+  const cups_page_header2_t& header = options.header;
+  RasterFormat format;
+  format.width = header.cupsWidth;
+  format.x_dpi = header.HWResolution[0];
+  format.y_dpi = header.HWResolution[1];
+  if (one_bit_rows(job, options)) {
+    format.pixels = Pixels::kBlack1;
+  } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 &&
+             (header.cupsColorSpace == CUPS_CSPACE_W || header.cupsColorSpace == CUPS_CSPACE_SW)) {
+    format.pixels = Pixels::kGrey8;
+  } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 && header.cupsColorSpace == CUPS_CSPACE_K) {
+    format.pixels = Pixels::kInk8;
+  } else {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported raster: %u bits a pixel in colour space %u.",
+                header.cupsBitsPerPixel, static_cast<unsigned>(header.cupsColorSpace));
+    return std::nullopt;
+  }
+  if (const auto why = RasterPage::unprintable(format)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why->c_str());
+    return std::nullopt;
+  }
+  return format;
+}
+
+// The job's dither matrix: PAPPL's choice for the job's quality and
+// content, or a plain threshold for bi-level output.
+DitherMatrix dither_of(const pappl_pr_options_t& options) {
+  DitherMatrix matrix{};
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 16; ++x) {
+      matrix[y][x] = options.print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL ? 127 : options.dither[y][x];
+    }
+  }
+  return matrix;
 }
 
 }  // namespace
@@ -84,26 +140,22 @@ bool start_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* dev
   return true;
 }
 
+// A page is printed at the resolution of its own rows, whatever the job's
+// print-quality asked for, cut at the paper's edge and where the head's
+// reach ends, and no longer than the paper.
 bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   RasterJob* state = raster_job(job);
   const Carriage* carriage = find_carriage(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (state == nullptr || carriage == nullptr) return false;
-  const cups_page_header2_t& header = options->header;
-  const unsigned dpi = header.HWResolution[0];
-  if (header.cupsBitsPerPixel != 1 || (dpi != 180 && dpi != 360) || header.HWResolution[1] != dpi) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported raster: %u bits at %ux%u dpi.", header.cupsBitsPerPixel,
-                header.HWResolution[0], header.HWResolution[1]);
-    return false;
-  }
-  PageFormat format;
-  format.density = dpi == 180 ? Density::k180 : Density::k360;
-  // The head covers the carriage's width; a wider raster is cut there.
-  const auto head_dots = static_cast<std::size_t>(carriage->print_width * dpi / kUnitsPerInch);
-  format.width = std::min<std::size_t>(header.cupsWidth, head_dots);
-  format.page_length = units_of_hundredths(options->media.size_length);
-  state->row_bytes = header.cupsBytesPerLine;
-  state->page.emplace(format);
-  state->out.write(state->page->start_page());
+  const std::optional<RasterFormat> format = raster_format(job, *options);
+  if (!format) return false;
+  PaperReach reach;
+  reach.head_width = carriage->print_width;
+  reach.paper_width = units_of_hundredths(options->media.size_width);
+  reach.page_length = units_of_hundredths(options->media.size_length);
+  state->row_bytes = format->pixels == Pixels::kBlack1 ? (format->width + 7) / 8 : format->width;
+  state->page.emplace(*format, reach, dither_of(*options));
+  state->out.write(state->page->start());
   return !state->out.failed() || device_failed(job);
 }
 
@@ -118,7 +170,7 @@ bool write_raster_row(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, un
 bool end_raster_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
   RasterJob* state = raster_job(job);
   if (state == nullptr || !state->page) return false;
-  state->out.write(state->page->end_page());
+  state->out.write(state->page->end());
   state->page.reset();
   return !state->out.failed() || device_failed(job);
 }

@@ -89,11 +89,8 @@ fi
 # byte for byte.
 if [ -s "$work/filter.prn" ]; then
   app submit -d narrow -t raw-job "$work/filter.prn" >/dev/null || fail "submitting a raw job"
-  for _ in $(seq 50); do
-    [ -e "$work/narrow/raw-job.prn" ] && [ -z "$(app jobs -d narrow 2>/dev/null)" ] && break
-    sleep 0.1
-  done
-  cmp -s "$work/filter.prn" "$work/narrow/raw-job.prn" || fail "the raw job did not pass through unchanged"
+  wait_file "$work/narrow/raw-job.prn" narrow &&
+    { cmp -s "$work/filter.prn" "$work/narrow/raw-job.prn" || fail "the raw job did not pass through unchanged"; }
 fi
 
 # Names with characters beyond JIS X 0208, submitted through the local

@@ -92,10 +92,11 @@ add_printer() {
   app add -d "$1" -m "$2" -v "file://$work/$1" || fail "adding printer $1"
 }
 
-# wait_file PATH: until a job's file is there and the job is done with it.
+# wait_file PATH PRINTER: until the job's file is there and no job of the
+# printer is still to be printed (`jobs` lists the finished ones too).
 wait_file() {
   for _ in $(seq 200); do
-    if [ -s "$1" ] && [ -z "$(app jobs -d "${2:-}" 2>/dev/null)" ]; then
+    if [ -s "$1" ] && ! app jobs -d "$2" 2>/dev/null | grep -Eq ' (pending|held|processing|stopped) '; then
       return 0
     fi
     sleep 0.1

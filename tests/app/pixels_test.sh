@@ -1,0 +1,92 @@
+#!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
+# The round trip of pictures: raster pages of a known pattern printed
+# through the running kanaprint-app to its file devices, and the printer's
+# bytes drawn back by kanaprint-view at the page's resolution, which must
+# give the page's pixels: all of them where the paper and the head reach,
+# none past that. 1-bit PWG raster at both resolutions and on both
+# carriages; 8-bit grey (black and white only, which no dither changes)
+# printed at its own resolution whatever the job's print-quality says, as
+# PWG and Apple raster, with half the rows down (each printed twice), and
+# on a paper narrower than the raster.
+. "$(dirname "$0")/lib.sh"
+need ipptool cups-ipp-utils
+for var in KANAPRINT_VIEW RASTER_PAGES; do
+  if [ -z "${!var:-}" ]; then
+    echo "FAIL: $var is not set (kanaprint-view must be built: KANAPRINT_VIEW=ON)" >&2
+    exit 1
+  fi
+done
+
+start_app
+add_printer narrow escp-kanji-80
+add_printer wide escp-kanji-136
+
+cat >"$work/print.test" <<'TEST'
+{
+  NAME "Print-Job $job"
+  OPERATION Print-Job
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR name requesting-user-name $user
+  ATTR mimeMediaType document-format $format
+  ATTR name job-name $job
+  GROUP job-attributes-tag
+  ATTR keyword media $media
+  ATTR enum print-quality $quality
+  FILE $filename
+  STATUS successful-ok
+}
+TEST
+
+# round_trip NAME PRINTER FORMAT TYPE RASTER-MEDIA XDPI YDPI JOB-MEDIA QUALITY PAPER REACH
+# QUALITY: 3 draft, 5 high. PAPER: the job's paper for kanaprint-view -ps.
+# REACH: 1/360 inch of the paper the printer prints on (paper and head).
+round_trip() {
+  local name=$1 printer=$2 format=$3 type=$4 raster_media=$5 x_dpi=$6 y_dpi=$7 media=$8 quality=$9
+  local paper=${10} reach=${11}
+  local page=$work/$name.raster mime=image/pwg-raster
+  [ "$format" = urf ] && mime=image/urf
+  "$RASTER_PAGES" write "$page" "$format" "$type" "$raster_media" "$x_dpi" "$y_dpi" || { fail "$name: writing the page"; return; }
+  if ! ipptool -T 30 -d job="$name" -d format="$mime" -d media="$media" -d quality="$quality" -f "$page" \
+       "ipp://127.0.0.1:$port/ipp/print/$printer" "$work/print.test" >"$work/$name.ipptool" 2>&1; then
+    fail "$name: the job was not taken"
+    cat "$work/$name.ipptool" >&2
+    return
+  fi
+  wait_file "$work/$printer/$name.prn" "$printer" || return
+  rm -rf "$work/$name.view"
+  if ! "$KANAPRINT_VIEW" --out "$work/$name.view" -ps "$paper" --dpi "$x_dpi" <"$work/$printer/$name.prn" \
+       2>"$work/$name.view.err"; then
+    fail "$name: kanaprint-view: $(cat "$work/$name.view.err")"
+    return
+  fi
+  local pages
+  pages=$(ls "$work/$name.view" | wc -l)
+  [ "$pages" -eq 1 ] || fail "$name: $pages pages drawn, not 1"
+  local result
+  if result=$("$RASTER_PAGES" compare "$page" "$work/$name.view/page-001.png" "$x_dpi" "$reach" 2>&1); then
+    echo "$name: $result" | tail -n 1
+  else
+    fail "$name: the pixels differ"
+    echo "$result" >&2
+  fi
+}
+
+# The narrow head covers 8 inches (2880/360), less than A4 (2976/360) and
+# Letter; the wide one covers them.
+a4=iso_a4_210x297mm letter=na_letter_8.5x11in
+round_trip black-180-narrow-a4 narrow pwg black_1 $a4 180 180 $a4 3 A4 2880
+round_trip black-360-narrow-a4 narrow pwg black_1 $a4 360 360 $a4 5 A4 2880
+round_trip black-360-wide-a4 wide pwg black_1 $a4 360 360 $a4 5 A4 2976
+round_trip black-180-wide-letter wide pwg black_1 $letter 180 180 $letter 3 LT 3060
+round_trip grey-360-in-a-draft-job narrow pwg sgray_8 $a4 360 360 $a4 3 A4 2880
+# CUPS's driverless queue sends Apple raster at 180 dpi for normal quality,
+# where PAPPL's resolution for it is 360 dpi.
+round_trip apple-grey-180-in-a-normal-job wide urf sgray_8 $a4 180 180 $a4 4 A4 2976
+round_trip grey-180x90 wide pwg sgray_8 $a4 180 90 $a4 3 A4 2976
+# A Letter page (8.5 inches wide) in an A4 job: cut at the A4 paper's edge.
+round_trip letter-page-on-a4-paper wide pwg sgray_8 $letter 360 360 $a4 5 A4 2976
+finish
