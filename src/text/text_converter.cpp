@@ -411,7 +411,9 @@ void TextConverter::flush_pending() {
   pending_breaks_.clear();
 }
 
+// Nothing to append may come with no bytes at all (an empty vector's data).
 void TextConverter::append(const std::uint8_t* bytes, std::size_t n) {
+  if (n == 0) return;
   if (out_used_ + n > out_.size()) hand_on();
   std::memcpy(out_.data() + out_used_, bytes, n);
   out_used_ += n;
