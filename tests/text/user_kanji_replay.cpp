@@ -5,15 +5,17 @@
 #include "text/user_kanji_replay.h"
 
 #include <bitset>
+#include <string_view>
 
 #include "printer/stream_parser.h"
+#include "text/text_job.h"
 
 namespace kanaprint::text::testing {
 
 using namespace printer;
 
 bool NamingFont::has(char32_t c) {
-  if (lacks_.find(c) != std::u32string::npos) return false;
+  if (lacks_if_ != nullptr ? lacks_if_(c) : lacks_.find(c) != std::u32string::npos) return false;
   drawn_.push_back(c);
   return true;
 }
@@ -107,6 +109,68 @@ Replay replay_user_kanji(std::span<const std::uint8_t> bytes, Paper paper) {
   Item item;
   while (parser.next(item)) replayer.item(parser, item, out);
   return out;
+}
+
+namespace {
+
+struct Format {
+  const char* paper;
+  Paper size;  // 1/360 inch
+};
+
+constexpr Format kFormats[] = {
+    {"A4", {2976, 4209}}, {"A3", {4209, 5952}}, {"B5", {2579, 3642}}, {"PCARD", {1417, 2097}}};
+constexpr int kPitches[] = {10, 12, 15};
+
+bool every_seventh(char32_t c) { return c % 7 == 0; }
+
+}  // namespace
+
+bool is_subsequence(std::u32string_view part, std::u32string_view whole) {
+  std::size_t at = 0;
+  for (const char32_t c : whole) {
+    if (at < part.size() && part[at] == c) ++at;
+  }
+  return at == part.size();
+}
+
+std::string check_user_kanji_job(std::span<const std::uint8_t> data) {
+  if (data.empty()) return {};
+  const std::uint8_t choice = data[0];
+  const Format& format = kFormats[choice & 3];
+  const std::size_t copies = (choice >> 2 & 1) + 1;
+  NamingFont font((choice >> 3 & 1) != 0 ? every_seventh : [](char32_t) { return false; });
+
+  TextSettings s;
+  s.encoding = Encoding::kUtf16Le;
+  s.cpi = kPitches[(choice >> 4) % 3];
+  s.paper = format.paper;
+  s.copies = static_cast<int>(copies);
+  s.missing = &font;
+  std::vector<std::uint8_t> bytes;
+  PrinterOut out(ByteSink{[](void* context, std::span<const std::uint8_t> taken) {
+                            auto& to = *static_cast<std::vector<std::uint8_t>*>(context);
+                            to.insert(to.end(), taken.begin(), taken.end());
+                            return 0;
+                          },
+                          &bytes});
+  TextJob job(s, out, nullptr, "kanaprint", "", stderr);
+  job.feed(data.subspan(1));
+  if (job.finish() != 0) return "the job failed";
+
+  const Replay replay = replay_user_kanji(bytes, format.size);
+  if (!replay.failure.empty()) return replay.failure;
+  const TextCounts& counts = job.counts();
+  if (replay.printed.size() != copies * counts.downloaded) return "the codes printed are not the ones counted";
+  if (replay.definitions != copies * counts.definitions) return "the definitions sent are not the ones counted";
+  const std::u32string_view copy = std::u32string_view(replay.printed).substr(0, counts.downloaded);
+  for (std::size_t i = 1; i < copies; ++i) {
+    if (std::u32string_view(replay.printed).substr(i * copy.size(), copy.size()) != copy) {
+      return "a copy printed other characters";
+    }
+  }
+  if (!is_subsequence(copy, font.drawn())) return "a code printed a character other than the text's";
+  return {};
 }
 
 }  // namespace kanaprint::text::testing

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "printer/page_model.h"
@@ -23,6 +24,8 @@ namespace kanaprint::text::testing {
 class NamingFont final : public MissingCharacters {
  public:
   explicit NamingFont(std::u32string lacks = {}) : lacks_(std::move(lacks)) {}
+  // Lacking every code point that `lacks` is true for.
+  explicit NamingFont(bool (*lacks)(char32_t)) : lacks_if_(lacks) {}
   bool has(char32_t c) override;
   void draw(char32_t c, printer::UserKanjiPattern& pattern) override { pattern = pattern_of(c); }
 
@@ -34,6 +37,7 @@ class NamingFont final : public MissingCharacters {
 
  private:
   std::u32string lacks_;
+  bool (*lacks_if_)(char32_t) = nullptr;
   std::u32string drawn_;
 };
 
@@ -43,7 +47,21 @@ struct Replay {
   std::size_t definitions = 0;  // FS 2 commands
 };
 
+// Whether `part` is `whole` with some characters left out.
+bool is_subsequence(std::u32string_view part, std::u32string_view whole);
+
 // Replays `bytes` on `paper`.
 Replay replay_user_kanji(std::span<const std::uint8_t> bytes, printer::Paper paper);
+
+// A whole text job with user-defined kanji, for the fuzz target and the
+// replay of its inputs. The first byte chooses the pitch (10, 12 or 15),
+// the paper (A4, A3, B5, Postcard), one copy or two, and whether the font
+// lacks every seventh code point; the rest is UTF-16LE text, so that any
+// two bytes are a character and most characters are ones the printer
+// lacks. The job's bytes, replayed, keep every check of replay_user_kanji;
+// each copy prints the same characters, which are the ones the font drew
+// in the order drawn but for those no code was free for; and the counts
+// are the replay's. Returns what went wrong, or an empty string.
+std::string check_user_kanji_job(std::span<const std::uint8_t> data);
 
 }  // namespace kanaprint::text::testing

@@ -4,6 +4,7 @@
 // whole jobs replayed on the printer's model, one of 200 such characters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -177,15 +178,6 @@ TEST(UserKanjiSlots, SharedOutLeastRecentlyUsedFirst) {
   EXPECT_EQ(take(2).code, 0x7723) << "2 is new again, and 3 the oldest";
 }
 
-// Whether `part` is `whole` with some characters left out.
-bool is_subsequence(const std::u32string& part, const std::u32string& whole) {
-  std::size_t at = 0;
-  for (const char32_t c : whole) {
-    if (at < part.size() && part[at] == c) ++at;
-  }
-  return at == part.size();
-}
-
 std::string utf8_of(const std::u32string& text) {
   std::string utf8;
   for (const char32_t c : text) {
@@ -269,7 +261,7 @@ TEST_P(UserKanjiJob, TwoHundredCharactersReplayed) {
   EXPECT_EQ(replay.printed.size(), c.copies * counts.downloaded);
   EXPECT_EQ(replay.definitions, c.copies * counts.definitions);
   const std::u32string copy = replay.printed.substr(0, counts.downloaded);
-  EXPECT_TRUE(is_subsequence(copy, want)) << "a code printed another character's pattern";
+  EXPECT_TRUE(testing::is_subsequence(copy, want)) << "a code printed another character's pattern";
   for (std::size_t i = 1; i < c.copies; ++i) EXPECT_TRUE(replay.printed.substr(i * copy.size(), copy.size()) == copy);
   if (c.longest < 100) {
     EXPECT_EQ(counts.geta, 0u) << "39 kanji a line always find a code";
@@ -278,6 +270,24 @@ TEST_P(UserKanjiJob, TwoHundredCharactersReplayed) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, UserKanjiJob, ::testing::ValuesIn(kJobs),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The fuzz target's seeds and the inputs that once failed it.
+TEST(UserKanji, KeptFuzzInputsKeepTheChecks) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> inputs;
+  for (const char* folder : {"corpus/user_kanji", "regressions/user_kanji"}) {
+    const fs::path dir = fs::path(KANAPRINT_TEXT_TESTS_DIR) / folder;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+  }
+  ASSERT_FALSE(inputs.empty());
+  for (const fs::path& path : inputs) {
+    const std::string bytes = kanaprint::testing::read_file(path.string());
+    EXPECT_EQ(testing::check_user_kanji_job(bytes_of(bytes)), "") << path;
+  }
+}
 
 }  // namespace
 }  // namespace kanaprint::text

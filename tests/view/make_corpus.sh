@@ -24,6 +24,14 @@ printf '\033*\000\002\000\012\033\033*\047\001\000\001\002\003\033K\001\000\014\
 printf '\033.\000\012\012\001\020\000\377\377\033.\001\012\012\002\020\000\375\000\001\001\002A' > "$corpus/raster"
 # ESC & user characters, FS 2 user kanji cut off, ESC ( extended.
 printf '\033&\000AB\000\001\000\001\002\003\000\002\000\001\002\003\004\005\006\033(C\002\000\020\016\0342\060\041' > "$corpus/user-characters"
+# FS 2: a user kanji defined, printed in kanji mode and outside it,
+# redefined, one outside the user area, all cleared by ESC @, one cut off.
+{
+  printf '\0342w!'; head -c 72 /dev/zero | tr '\000' '\125'
+  printf '\034&w!w"0!\034.w!\0342w!'; head -c 72 /dev/zero | tr '\000' '\252'
+  printf '\0342x!'; head -c 72 /dev/zero
+  printf '\033@\034&w!\0342w!\001'
+} > "$corpus/user-kanji"
 # Kanji mode: pairs, a pair without a character, one cut by LF, katakana, the yen sign.
 printf '\034&\060\041\055\041\060\012\261\134\034.\134\033R\000\134\034&\060' > "$corpus/kanji"
 # Wraps, tabs past the margin, positions, form and vertical feeds.
