@@ -213,7 +213,7 @@ void TextConverter::put(char32_t c) {
 
 // The one place where a character the printer lacks is decided. One that
 // stands in for nothing (a combining mark) is no character of its own in a
-// cell, and is never drawn.
+// cell, and bytes that are no character are no glyph: neither is drawn.
 void TextConverter::put_missing(char32_t c) {
   const Substitution* row = find_substitution(c);
   if (row != nullptr && row->kind == Substitution::kDrop) return;
@@ -221,7 +221,7 @@ void TextConverter::put_missing(char32_t c) {
     for (const char32_t* to = row->to; *to != 0; ++to) put(*to);
     return;
   }
-  const bool own_cell = row == nullptr || row->to[0] != 0;
+  const bool own_cell = (row == nullptr || row->to[0] != 0) && c != kInvalid;
   if (settings_.missing != nullptr && own_cell && settings_.missing->has(c)) {
     user_kanji(c);
     return;

@@ -99,6 +99,7 @@ const Case kCases[] = {
     {"ExactEquivalentKeepsItsCode", "～", "A1 C1"},               // FULLWIDTH TILDE is the wave dash
     {"CompatibilityKanjiKeepsItsKanji", "\uF9DC", "CE B4"},  // 隆
     {"CombiningMarkIsNeverDrawn", "e\u0301", "65"},
+    {"InvalidBytesAreNeverDrawn", "\xFF", "A2 AE"},
     {"FontWithoutItGivesTheStandIn", "\u2461", "28 32 29"},    // ② lacking: (2)
     {"FontWithoutItGivesTheGeta", "\U0001F363", "A2 AE"},
 };
