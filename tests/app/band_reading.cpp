@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace kanaprint::app::testing {
+namespace kanaprint::app::tests {
 namespace {
 
 class Reader {
@@ -147,4 +147,4 @@ std::vector<std::uint8_t> encode_page(const PageFormat& format,
   return out;
 }
 
-}  // namespace kanaprint::app::testing
+}  // namespace kanaprint::app::tests

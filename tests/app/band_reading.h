@@ -12,7 +12,7 @@
 
 #include "app/bit_image.h"
 
-namespace kanaprint::app::testing {
+namespace kanaprint::app::tests {
 
 struct ReadPage {
   std::vector<std::vector<std::uint8_t>> rows;  // packed as the encoder takes them
@@ -41,4 +41,4 @@ std::vector<std::vector<std::uint8_t>> make_rows(std::size_t width, std::size_t 
   return rows;
 }
 
-}  // namespace kanaprint::app::testing
+}  // namespace kanaprint::app::tests

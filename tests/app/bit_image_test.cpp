@@ -16,11 +16,11 @@
 namespace kanaprint::app {
 namespace {
 
-using kanaprint::testing::hex;
-using kanaprint::testing::unhex;
-using testing::encode_page;
-using testing::make_rows;
-using testing::read_page;
+using kanaprint::tests::hex;
+using kanaprint::tests::unhex;
+using tests::encode_page;
+using tests::make_rows;
+using tests::read_page;
 
 using Rows = std::vector<std::vector<std::uint8_t>>;
 
@@ -97,7 +97,7 @@ TEST(BandEncoder, DotsPastTheWidthAreNeverPrinted) {
   // Ten dots wide: the row's pad bits and a row longer than the page are cut.
   const Rows rows = {{0xFF, 0xFF, 0xFF}};
   const std::vector<std::uint8_t> bytes = encode_page({Density::k180, 10, 0}, rows);
-  const testing::ReadPage page = read_page(bytes, Density::k180, 10, 1);
+  const tests::ReadPage page = read_page(bytes, Density::k180, 10, 1);
   ASSERT_EQ(page.error, "");
   EXPECT_EQ(page.rows[0], (std::vector<std::uint8_t>{0xFF, 0xC0}));
 }
@@ -105,7 +105,7 @@ TEST(BandEncoder, DotsPastTheWidthAreNeverPrinted) {
 TEST(BandEncoder, ShortRowsAreWhitePastTheirEnd) {
   const Rows rows = {{0x80}, {}, {0x01, 0x80}};
   const std::vector<std::uint8_t> bytes = encode_page({Density::k360, 16, 0}, rows);
-  const testing::ReadPage page = read_page(bytes, Density::k360, 16, 3);
+  const tests::ReadPage page = read_page(bytes, Density::k360, 16, 3);
   ASSERT_EQ(page.error, "");
   EXPECT_EQ(page.rows, (Rows{{0x80, 0x00}, {0x00, 0x00}, {0x01, 0x80}}));
 }
@@ -123,7 +123,7 @@ TEST(BandEncoder, PagesReadBackDotForDot) {
     const std::int64_t length = round % 3 == 0 ? 0 : 1 + static_cast<std::int64_t>(random() % 8000);
     const Rows rows = make_rows(width, height, [&](std::size_t, std::size_t) { return random() % 100 < percent; });
     const std::vector<std::uint8_t> bytes = encode_page({density, width, length}, rows);
-    const testing::ReadPage page = read_page(bytes, density, width, height);
+    const tests::ReadPage page = read_page(bytes, density, width, height);
     ASSERT_EQ(page.error, "") << "round " << round;
     ASSERT_EQ(page.rows, rows) << "round " << round << ": " << width << " x " << height;
     if (length != 0) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto row = input.subspan(at, std::min(row_bytes, size - at));
     rows.emplace_back(row.begin(), row.end());
   }
-  const std::vector<std::uint8_t> bytes = kanaprint::app::testing::encode_page(format, rows);
+  const std::vector<std::uint8_t> bytes = kanaprint::app::tests::encode_page(format, rows);
 
   // What the printer should print: each row padded to the width, the dots
   // past the width cleared.
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row.resize(row_bytes);
     if (format.width % 8 != 0) row.back() &= static_cast<std::uint8_t>(0xFF00u >> (format.width % 8));
   }
-  const auto page = kanaprint::app::testing::read_page(bytes, format.density, format.width, rows.size());
+  const auto page = kanaprint::app::tests::read_page(bytes, format.density, format.width, rows.size());
   if (!page.error.empty() || page.rows != rows) broken();
   if (format.page_length != 0) {
     const std::int64_t want = std::min(format.page_length, kanaprint::app::kLongestPage);

@@ -27,7 +27,7 @@ DitherMatrix counting_matrix() {
 }
 
 // The bytes of a whole page through RasterPage, read back as 1-bit rows.
-testing::ReadPage print(const RasterFormat& format, const PaperReach& reach, const Rows& rows,
+tests::ReadPage print(const RasterFormat& format, const PaperReach& reach, const Rows& rows,
                         std::size_t printed_rows) {
   RasterPage page(format, reach, counting_matrix());
   std::vector<std::uint8_t> bytes;
@@ -35,7 +35,7 @@ testing::ReadPage print(const RasterFormat& format, const PaperReach& reach, con
   keep(page.start());
   for (const auto& row : rows) keep(page.add_row(row));
   keep(page.end());
-  return testing::read_page(bytes, format.x_dpi == 180 ? Density::k180 : Density::k360, page.printed_width(),
+  return tests::read_page(bytes, format.x_dpi == 180 ? Density::k180 : Density::k360, page.printed_width(),
                             printed_rows);
 }
 
@@ -48,10 +48,10 @@ TEST(RasterPage, GreyIsDitheredCellByCell) {
   Rows rows(32, std::vector<std::uint8_t>(20));
   for (std::size_t y = 0; y < rows.size(); ++y)
     for (std::size_t x = 0; x < 20; ++x) rows[y][x] = static_cast<std::uint8_t>((y * 37 + x * 11) % 256);
-  const auto want = testing::make_rows(20, 32, [&](std::size_t x, std::size_t y) {
+  const auto want = tests::make_rows(20, 32, [&](std::size_t x, std::size_t y) {
     return rows[y][x] <= counting_matrix()[y % 16][x % 16];
   });
-  const testing::ReadPage page = print({Pixels::kGrey8, 20, 180, 180}, kFarReach, rows, 32);
+  const tests::ReadPage page = print({Pixels::kGrey8, 20, 180, 180}, kFarReach, rows, 32);
   ASSERT_EQ(page.error, "");
   EXPECT_EQ(page.rows, want);
 }
@@ -80,9 +80,9 @@ TEST(RasterPage, RowsAreCutAtThePaperAndTheHead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Rows rows(3, std::vector<std::uint8_t>(100, 0));  // all black
-    const testing::ReadPage page = print({Pixels::kGrey8, 100, c.dpi, c.dpi}, c.reach, rows, 3);
+    const tests::ReadPage page = print({Pixels::kGrey8, 100, c.dpi, c.dpi}, c.reach, rows, 3);
     ASSERT_EQ(page.error, "");
-    EXPECT_EQ(page.rows, testing::make_rows(c.printed, 3, [](std::size_t, std::size_t) { return true; }));
+    EXPECT_EQ(page.rows, tests::make_rows(c.printed, 3, [](std::size_t, std::size_t) { return true; }));
   }
 }
 
@@ -91,7 +91,7 @@ TEST(RasterPage, CoarserRowsArePrintedAgainWithTheirOwnMatrixRows) {
   // first cells of matrix rows 0 to 3 are 0, 16, 32 and 48: greys of 16 and
   // 40 are black in the second copy alone.
   const Rows rows = {{16, 255}, {40, 255}};
-  const testing::ReadPage page = print({Pixels::kGrey8, 2, 180, 90}, kFarReach, rows, 4);
+  const tests::ReadPage page = print({Pixels::kGrey8, 2, 180, 90}, kFarReach, rows, 4);
   ASSERT_EQ(page.error, "");
   EXPECT_EQ(page.rows, (Rows{{0x00}, {0x80}, {0x00}, {0x80}}));
   EXPECT_EQ(print({Pixels::kBlack1, 3, 360, 90}, kFarReach, {{0x20}}, 4).rows,
@@ -108,7 +108,7 @@ TEST(RasterPage, RowsPastThePageLengthAreLeftOut) {
   keep(page.start());
   for (const auto& row : rows) keep(page.add_row(row));
   keep(page.end());
-  const testing::ReadPage read = testing::read_page(bytes, Density::k180, 8, 30);
+  const tests::ReadPage read = tests::read_page(bytes, Density::k180, 8, 30);
   ASSERT_EQ(read.error, "");
   for (std::size_t y = 0; y < 30; ++y) EXPECT_EQ(read.rows[y][0], y < 18 ? 0x80 : 0x00) << "row " << y;
 }

@@ -8,7 +8,7 @@
 #include "body/convert_body.h"
 #include "support/memory_out.h"
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 std::string run_converter(int kanji_code, int filter_mode, std::span<const std::uint8_t> in,
                           BodyWriter::Mode mode, const std::function<std::size_t()>& piece) {
@@ -32,4 +32,4 @@ std::string run_converter(int kanji_code, int filter_mode, std::span<const std::
   return body;
 }
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

@@ -9,7 +9,7 @@
 
 #include "body/body_writer.h"
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 // Converts `in` into a writer in `mode`, fed in pieces whose sizes `piece`
 // gives (asked before each piece; 0, or more than is left, takes the rest).
@@ -17,4 +17,4 @@ namespace kanaprint::testing {
 std::string run_converter(int kanji_code, int filter_mode, std::span<const std::uint8_t> in,
                           BodyWriter::Mode mode, const std::function<std::size_t()>& piece);
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

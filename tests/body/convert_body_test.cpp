@@ -18,16 +18,16 @@
 namespace kanaprint {
 namespace {
 
-using testing::hex;
-using testing::unhex;
+using tests::hex;
+using tests::unhex;
 
-using testing::bytes_of;
+using tests::bytes_of;
 
 // Converts `in` with the writer in `mode`, feeding pieces of `piece` bytes
 // (0: all at once). Returns the body.
 std::string convert(int code, int filter_mode, const std::string& in,
                     BodyWriter::Mode mode = BodyWriter::Mode::Hold, std::size_t piece = 0) {
-  return testing::run_converter(code, filter_mode, bytes_of(in), mode, [piece] { return piece; });
+  return tests::run_converter(code, filter_mode, bytes_of(in), mode, [piece] { return piece; });
 }
 
 struct Case {
@@ -161,19 +161,19 @@ TEST_P(ConvertBodyTest, SameBytesFedByteByByteAndStreamed) {
 
 TEST_P(ConvertBodyTest, ThroughTheExecutable) {
   const Case& c = GetParam();
-  const auto r = testing::run({.args = {"-fc", std::to_string(c.code), "-fm",
+  const auto r = tests::run({.args = {"-fc", std::to_string(c.code), "-fm",
                                         std::to_string(c.filter_mode)},
                                .input = unhex(c.in)});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(hex(r.out), hex(testing::default_prologue() + unhex(c.want) + unhex("0C 1B 40")));
+  EXPECT_EQ(hex(r.out), hex(tests::default_prologue() + unhex(c.want) + unhex("0C 1B 40")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConvertBodyTest, ::testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 std::string read_example(const char* name) {
-  return testing::read_file(testing::examples_path() + "/" + name);
+  return tests::read_file(tests::examples_path() + "/" + name);
 }
 
 // UTF-8 text, the commonest mistake, read as EUC-JP or Shift_JIS: no kanji
@@ -184,7 +184,7 @@ TEST(PairRule, Utf8TextInTheWrongEncoding) {
   ASSERT_GT(utf8.size(), 2u);
   for (const int code : {0, 1}) {
     const std::string body = convert(code, 0, utf8);
-    EXPECT_EQ(testing::control_in_kanji_run(bytes_of(body)), std::string::npos) << code;
+    EXPECT_EQ(tests::control_in_kanji_run(bytes_of(body)), std::string::npos) << code;
     for (const char c : {'\n', '\x0C'})
       EXPECT_EQ(std::count(body.begin(), body.end(), c), std::count(utf8.begin(), utf8.end(), c))
           << code << " " << static_cast<int>(c);
@@ -216,8 +216,8 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
   const std::string euc = convert(0, 0, read_example("sample.euc-jp.txt"));
   const std::string sjis = convert(1, 0, read_example("sample.sjis.txt"));
   EXPECT_EQ(hex(convert(2, 0, read_example("sample.jis.txt"))), hex(euc));
-  const auto text_lines = testing::lines_of(utf8), euc_lines = testing::lines_of(euc),
-             sjis_lines = testing::lines_of(sjis);
+  const auto text_lines = tests::lines_of(utf8), euc_lines = tests::lines_of(euc),
+             sjis_lines = tests::lines_of(sjis);
   ASSERT_EQ(euc_lines.size(), text_lines.size());
   ASSERT_EQ(sjis_lines.size(), text_lines.size());
   for (std::size_t i = 0; i < text_lines.size(); ++i) {
@@ -227,8 +227,8 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << i;
     }
   }
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), utf8);
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(sjis)), utf8);
+  EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(euc)), utf8);
+  EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(sjis)), utf8);
 }
 
 }  // namespace

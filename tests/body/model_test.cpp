@@ -154,12 +154,12 @@ Bytes model_body(int code, int mode, const Bytes& input) {
 }
 
 Bytes convert(int code, int mode, const Bytes& in, BodyWriter::Mode writer_mode, std::mt19937& rng) {
-  const std::string body = testing::run_converter(code, mode, in, writer_mode,
+  const std::string body = tests::run_converter(code, mode, in, writer_mode,
                                                   [&rng] { return std::size_t{1} + rng() % 40; });
   return Bytes(body.begin(), body.end());
 }
 
-std::string hex_of(const Bytes& b) { return testing::hex(std::string(b.begin(), b.end())); }
+std::string hex_of(const Bytes& b) { return tests::hex(std::string(b.begin(), b.end())); }
 
 TEST(BodyModel, RandomInputsGiveTheModelsBytes) {
   static const std::uint8_t kAlphabet[] = {
@@ -231,9 +231,9 @@ TEST(BodyModel, LongRealTextGivesTheModelsBytes) {
     const Bytes want = model_body(code, mode, in);
     for (auto writer : {BodyWriter::Mode::Hold, BodyWriter::Mode::Stream}) {
       const std::size_t most = round % 4 == 0 ? 40 : 2000;
-      const std::string body = testing::run_converter(
+      const std::string body = tests::run_converter(
           code, mode, in, writer, [&rng, most] { return std::size_t{1} + rng() % most; });
-      ASSERT_EQ(testing::hex(body), hex_of(want)) << "code " << code << " mode " << mode << " in " << hex_of(in);
+      ASSERT_EQ(tests::hex(body), hex_of(want)) << "code " << code << " mode " << mode << " in " << hex_of(in);
     }
   }
 }

@@ -12,8 +12,8 @@
 namespace kanaprint {
 namespace {
 
-using testing::hex;
-using testing::unhex;
+using tests::hex;
+using tests::unhex;
 
 struct Case {
   const char* name;

@@ -20,9 +20,9 @@
 namespace kanaprint {
 namespace {
 
-using testing::default_prologue;
-using testing::hex;
-using testing::unhex;
+using tests::default_prologue;
+using tests::hex;
+using tests::unhex;
 
 const std::string kJobEnd = unhex("0C 1B 40");  // the one copy's form feed, ESC @ initialise printer
 
@@ -129,13 +129,13 @@ class SetUpTest : public ::testing::TestWithParam<SetUpCase> {};
 
 TEST_P(SetUpTest, BeginsTheJob) {
   const SetUpCase& c = GetParam();
-  const std::string want = unhex(c.head) + testing::tab_stops();
-  const auto r = testing::run({.args = c.args});
+  const std::string want = unhex(c.head) + tests::tab_stops();
+  const auto r = tests::run({.args = c.args});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(hex(r.out), hex(want + kJobEnd)) << shown(c.args);
   const auto canonical =
-      testing::run({.args = reference::canonical_command_line(reference::parse(c.args))});
+      tests::run({.args = reference::canonical_command_line(reference::parse(c.args))});
   EXPECT_EQ(hex(canonical.out), hex(want + kJobEnd)) << "the reference reading";
 }
 
@@ -172,7 +172,7 @@ class JobTest : public ::testing::TestWithParam<JobCase> {};
 
 TEST_P(JobTest, ReportsAndFrames) {
   const JobCase& c = GetParam();
-  const auto r = testing::run({.args = c.args, .input = "A\n", .stdout_path = c.stdout_path});
+  const auto r = tests::run({.args = c.args, .input = "A\n", .stdout_path = c.stdout_path});
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(hex(r.out), hex(c.out));
@@ -183,13 +183,13 @@ INSTANTIATE_TEST_SUITE_P(Table, JobTest, ::testing::ValuesIn(kJobCases),
 
 // No word stands for the standard streams: - after -in names a file.
 TEST(Job, DashAfterInNamesAFile) {
-  testing::TempDir dir;
-  if (testing::file_exists("-")) GTEST_SKIP() << "a file called - is in the working folder";
-  const auto r = testing::run({.args = {"-in", "-", "-out", dir.path("job.prn")}, .input = "A\n"});
+  tests::TempDir dir;
+  if (tests::file_exists("-")) GTEST_SKIP() << "a file called - is in the working folder";
+  const auto r = tests::run({.args = {"-in", "-", "-out", dir.path("job.prn")}, .input = "A\n"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "can't open file : -\n");
-  EXPECT_FALSE(testing::file_exists(dir.path("job.prn")));
+  EXPECT_FALSE(tests::file_exists(dir.path("job.prn")));
 }
 
 // ---------------------------------------------------------------------------
@@ -199,7 +199,7 @@ TEST(Job, DashAfterInNamesAFile) {
 // The body of a job of one copy: the output less the set-up sequence and
 // the job end.
 std::string body_of(const std::vector<std::string>& args, const std::string& input) {
-  const auto r = testing::run({.args = args, .input = input});
+  const auto r = tests::run({.args = args, .input = input});
   EXPECT_EQ(r.status, 0);
   const std::string head = default_prologue();
   if (r.out.size() < head.size() + kJobEnd.size() || r.out.compare(0, head.size(), head) != 0 ||
@@ -227,27 +227,27 @@ const char kPlainText[] =
 
 TEST(RealText, OneBodyInEveryEncodingThatReadsBack) {
   const std::string text = kPlainText;
-  const std::string euc = body_of({"-fc", "0"}, testing::iconv_convert("EUC-JP", "UTF-8", text));
-  const std::string sjis = body_of({"-fc", "1"}, testing::iconv_convert("SHIFT_JIS", "UTF-8", text));
-  const std::string jis = body_of({"-fc", "2"}, testing::iconv_convert("ISO-2022-JP", "UTF-8", text));
+  const std::string euc = body_of({"-fc", "0"}, tests::iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, tests::iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, tests::iconv_convert("ISO-2022-JP", "UTF-8", text));
   EXPECT_EQ(hex(sjis), hex(euc));
   EXPECT_EQ(hex(jis), hex(euc));
   EXPECT_EQ(line_feeds(euc), line_feeds(text));
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), text);
+  EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(euc)), text);
 }
 
 // With half-width katakana: EUC-JP and JIS designate them and so frame them
 // with FS .; Shift_JIS keeps them as single bytes without a designation.
 // Every other line is the same in all three, and each body reads back.
 TEST(RealText, SampleWithHalfWidthKatakana) {
-  const std::string text = testing::read_file(testing::examples_path() + "/sample.utf8.txt");
+  const std::string text = tests::read_file(tests::examples_path() + "/sample.utf8.txt");
   ASSERT_FALSE(text.empty());
-  const std::string euc = body_of({"-fc", "0"}, testing::iconv_convert("EUC-JP", "UTF-8", text));
-  const std::string sjis = body_of({"-fc", "1"}, testing::iconv_convert("SHIFT_JIS", "UTF-8", text));
-  const std::string jis = body_of({"-fc", "2"}, testing::iconv_convert("ISO-2022-JP-3", "UTF-8", text));
+  const std::string euc = body_of({"-fc", "0"}, tests::iconv_convert("EUC-JP", "UTF-8", text));
+  const std::string sjis = body_of({"-fc", "1"}, tests::iconv_convert("SHIFT_JIS", "UTF-8", text));
+  const std::string jis = body_of({"-fc", "2"}, tests::iconv_convert("ISO-2022-JP-3", "UTF-8", text));
   EXPECT_EQ(hex(jis), hex(euc));
-  const auto text_lines = testing::lines_of(text), euc_lines = testing::lines_of(euc),
-             sjis_lines = testing::lines_of(sjis);
+  const auto text_lines = tests::lines_of(text), euc_lines = tests::lines_of(euc),
+             sjis_lines = tests::lines_of(sjis);
   ASSERT_EQ(euc_lines.size(), text_lines.size());
   ASSERT_EQ(sjis_lines.size(), text_lines.size());
   for (std::size_t i = 0; i < text_lines.size(); ++i) {
@@ -257,8 +257,8 @@ TEST(RealText, SampleWithHalfWidthKatakana) {
       EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << "line " << i;
     }
   }
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(euc)), text);
-  EXPECT_EQ(testing::iconv_convert("UTF-8", "EUC-JP", testing::body_to_euc(sjis)), text);
+  EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(euc)), text);
+  EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(sjis)), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,12 +270,12 @@ TEST(BadInput, LongLinesAreHeldWhole) {
   kanji += "\n";
   kanji_body += "\x1C\x2E\n";
   for (const char* copies : {"1", "2"}) {
-    const auto r = testing::run({.args = {"-cp", copies, "-np", "1"}, .input = kanji});
+    const auto r = tests::run({.args = {"-cp", copies, "-np", "1"}, .input = kanji});
     const std::string bodies = copies[0] == '1' ? kanji_body : kanji_body + kanji_body;
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out == default_prologue() + bodies + unhex("1B 40")) << copies << " copies";
   }
-  const auto hex_line = testing::run({.args = {"-fm", "1"}, .input = ".h" + std::string(300000, 'a') + "\n"});
+  const auto hex_line = tests::run({.args = {"-fm", "1"}, .input = ".h" + std::string(300000, 'a') + "\n"});
   EXPECT_TRUE(hex_line.out == default_prologue() + std::string(150000, '\xAA') + kJobEnd);
 }
 
@@ -294,7 +294,7 @@ TEST(BadInput, AnyBytesGiveAFramedJob) {
       input += static_cast<char>(pick % 4 == 0 ? (pick >> 8) & 0xFF
                                                : interesting[(pick >> 8) % std::size(interesting)]);
     }
-    const auto r = testing::run({.args = {"-fc", code}, .input = input});
+    const auto r = tests::run({.args = {"-fc", code}, .input = input});
     EXPECT_EQ(r.status, 0) << code;
     EXPECT_EQ(r.err, "") << code;
     const std::string head = default_prologue();

@@ -20,9 +20,9 @@
 namespace kanaprint {
 namespace {
 
-using testing::difference;
-using testing::hex;
-using testing::unhex;
+using tests::difference;
+using tests::hex;
+using tests::unhex;
 
 struct Option {
   const char* long_name;
@@ -152,10 +152,10 @@ std::string shown(const std::vector<std::string>& words) {
 }
 
 TEST(RandomCommandLines, GiveTheJobTheirReadingGives) {
-  testing::TempDir dir;
+  tests::TempDir dir;
   const Paths paths{dir.path("job.txt"), dir.path("missing.txt"), dir.path("job.prn")};
-  testing::write_file(paths.input, kInput);
-  const std::string usage = testing::run({.args = {"-h"}}).err;
+  tests::write_file(paths.input, kInput);
+  const std::string usage = tests::run({.args = {"-h"}}).err;
   ASSERT_NE(usage.find("kanaprint Ver 3.0.0"), std::string::npos);
 
   std::mt19937 random(0x6B616E61);
@@ -188,7 +188,7 @@ TEST(RandomCommandLines, GiveTheJobTheirReadingGives) {
       // The set-up sequence of the canonical command line of the reading.
       std::vector<std::string> canonical = reference::canonical_command_line(s);
       canonical.insert(canonical.end(), {"-cp", "0"});
-      std::string job = testing::run({.args = canonical}).out;
+      std::string job = tests::run({.args = canonical}).out;
       job.resize(job.size() >= 2 ? job.size() - 2 : 0);  // its ESC @
       const std::string body = body_for(s.kanji_code, s.filter_mode);
       for (std::int32_t copy = 0; copy < s.copies; ++copy) {
@@ -204,12 +204,12 @@ TEST(RandomCommandLines, GiveTheJobTheirReadingGives) {
       }
     }
 
-    const auto r = testing::run({.args = words, .input = kInput});
-    const std::string got_file = testing::read_file(paths.output);
+    const auto r = tests::run({.args = words, .input = kInput});
+    const std::string got_file = tests::read_file(paths.output);
     const std::string diff_out = difference(want_out, r.out);
     const std::string diff_file = difference(want_file, got_file);
     const bool ok = r.status == want_status && r.err == want_err && diff_out.empty() &&
-                    diff_file.empty() && testing::file_exists(paths.output) == file_written;
+                    diff_file.empty() && tests::file_exists(paths.output) == file_written;
     if (ok) continue;
     ++failures;
     ADD_FAILURE() << shown(words) << "\n  status " << r.status << ", want " << want_status

@@ -21,9 +21,9 @@
 namespace kanaprint {
 namespace {
 
-using testing::hex;
-using testing::Run;
-using testing::TempDir;
+using tests::hex;
+using tests::Run;
+using tests::TempDir;
 
 constexpr const char* kPpd = KANAPRINT_PPD;
 const std::string kFilter = TEXTTOKANAPRINT;
@@ -144,7 +144,7 @@ std::pair<int, int> margin_columns(const std::string& options) {
   apply_options(options.c_str(), nullptr, job, err);
   std::fclose(err);
   std::string bytes;
-  PrinterOut out(testing::append_to(bytes));
+  PrinterOut out(tests::append_to(bytes));
   JobSettings settings = text::job_settings_of(job.settings);
   write_prologue(settings, out);
   out.close();
@@ -171,21 +171,21 @@ TEST(Options, MarginPointsGiveWholeColumns) {
   }
 }
 
-std::string sample(const char* name) { return testing::read_file(testing::examples_path() + "/" + name); }
+std::string sample(const char* name) { return tests::read_file(tests::examples_path() + "/" + name); }
 
 // kanaprint on the EUC-JP sample with `args`.
 std::string kanaprint_bytes(const std::vector<std::string>& args) {
-  const auto r = testing::run({.args = args, .input = sample("sample.euc-jp.txt")});
+  const auto r = tests::run({.args = args, .input = sample("sample.euc-jp.txt")});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out;
 }
 
 // texttokanaprint with the PPD, argv[4] `copies` and argv[5] `options`.
-testing::Result filter(const std::string& copies, const std::string& options, const std::string& file,
+tests::Result filter(const std::string& copies, const std::string& options, const std::string& file,
                        const std::string& input = "") {
   std::vector<std::string> args = {"7", "user", "title", copies, options};
   if (!file.empty()) args.push_back(file);
-  return testing::run({.args = args, .input = input, .argv0 = "kanji", .program = kFilter});
+  return tests::run({.args = args, .input = input, .argv0 = "kanji", .program = kFilter});
 }
 
 class WithPpd : public ::testing::Test {
@@ -219,7 +219,7 @@ TEST_P(SameBytesTest, InEveryEncoding) {
   const SameBytesCase& c = GetParam();
   const std::string want = kanaprint_bytes(c.kanaprint);
   for (const char* file : {"sample.utf8.txt", "sample.euc-jp.txt", "sample.sjis.txt", "sample.jis.txt"}) {
-    const auto r = filter(c.copies, c.options, testing::examples_path() + "/" + file);
+    const auto r = filter(c.copies, c.options, tests::examples_path() + "/" + file);
     EXPECT_EQ(r.status, 0) << file << ": " << r.err;
     EXPECT_EQ(hex(r.out), hex(want)) << file;
     EXPECT_NE(r.err.find("INFO: Printing "), std::string::npos) << r.err;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameBytesTest, ::testing::ValuesIn(kSameBytes),
 TEST_F(WithPpd, KanjiCodeOverridesTheDetection) {
   // The UTF-8 sample read as EUC-JP is printed as those bytes say: much of
   // it as geta marks, which the warning counts.
-  const auto r = filter("1", "KanjiCode=EUC", testing::examples_path() + "/sample.utf8.txt");
+  const auto r = filter("1", "KanjiCode=EUC", tests::examples_path() + "/sample.utf8.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("INFO: Printing EUC-JP text\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" printed as the geta mark (U+FFFD)"), std::string::npos) << r.err;
@@ -250,7 +250,7 @@ TEST_F(WithPpd, CharactersThePrinterLacksAreCountedInOneWarning) {
   // byte are one geta mark each; BEL is left out.
   const auto r = filter("1", "Gaiji=False", "", "\xC3\xA9\xF0\x9F\x8D\xA3\xFF\x07" "A\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(hex(r.out), hex(testing::run({.args = {"-ls", "12.000001"}, .input = "e\xA2\xAE\xA2\xAE" "A\n"}).out));
+  EXPECT_EQ(hex(r.out), hex(tests::run({.args = {"-ls", "12.000001"}, .input = "e\xA2\xAE\xA2\xAE" "A\n"}).out));
   EXPECT_NE(r.err.find("WARNING: 1 characters printed as stand-ins (U+00E9), 2 printed as the geta mark "
                        "(U+1F363 U+FFFD), 1 control characters left out\n"),
             std::string::npos)
@@ -290,8 +290,8 @@ TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.find("PAGE:"), std::string::npos) << r.err;
   }
-  testing::TempDir dir;
-  testing::write_file(dir.path("empty"), "");
+  tests::TempDir dir;
+  tests::write_file(dir.path("empty"), "");
   const auto r = filter("2", "", dir.path("empty"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -309,11 +309,11 @@ TEST_F(WithPpd, TextThatIsNoTextIsRefused) {
 TEST_F(WithPpd, Utf16WithAByteOrderMark) {
   const auto r = filter("1", "", "", std::string("\xFF\xFE\xE5\x65\x41\x00\x0A\x00", 8));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(hex(r.out), hex(testing::run({.args = {"-ls", "12.000001"}, .input = "\xC6\xFC" "A\n"}).out));
+  EXPECT_EQ(hex(r.out), hex(tests::run({.args = {"-ls", "12.000001"}, .input = "\xC6\xFC" "A\n"}).out));
 }
 
 TEST(Options, PpdThatIsNoRegularFileIsNotOpened) {
-  testing::TempDir dir;
+  tests::TempDir dir;
   ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
   const Applied a = apply("PageSize=B5", dir.path("fifo").c_str());
   EXPECT_STREQ(a.job.settings.paper, "B5");
@@ -348,7 +348,7 @@ class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTest, ExitsWithOneAndAnError) {
   const FailureCase& c = GetParam();
-  const auto r = testing::run({.args = c.args, .program = kFilter});
+  const auto r = tests::run({.args = c.args, .program = kFilter});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
@@ -358,30 +358,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Failure, FullDeviceIsAnError) {
-  const auto r = testing::run({.args = {"1", "user", "title", "1", ""}, .input = sample("sample.utf8.txt"),
+  const auto r = tests::run({.args = {"1", "user", "title", "1", ""}, .input = sample("sample.utf8.txt"),
                                .stdout_path = "/dev/full", .program = kFilter});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ERROR: texttokanaprint: No space left on device\n"), std::string::npos) << r.err;
 }
 
 TEST(Failure, ClosedOutputIsAnError) {
-  const auto r = testing::run({.args = {"1", "user", "title", "1", ""}, .input = "A\n",
+  const auto r = tests::run({.args = {"1", "user", "title", "1", ""}, .input = "A\n",
                                .close_stdout = true, .program = kFilter});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ERROR: texttokanaprint: Bad file descriptor\n"), std::string::npos) << r.err;
 }
 
-using testing::kAddressSanitizer;
+using tests::kAddressSanitizer;
 
 // One copy streams in little memory whatever the size of the text; several
 // are held, and a body that memory cannot hold is an error.
 TEST(Failure, MemoryThatRunsOutIsAnError) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const std::string text(100u << 20, 'A');
-  const auto one = testing::run({.args = {"1", "user", "title", "1", ""}, .input = text,
+  const auto one = tests::run({.args = {"1", "user", "title", "1", ""}, .input = text,
                                  .stdout_path = "/dev/null", .address_limit = 64u << 20, .program = kFilter});
   EXPECT_EQ(one.status, 0) << one.err;
-  const auto two = testing::run({.args = {"1", "user", "title", "2", ""}, .input = text,
+  const auto two = tests::run({.args = {"1", "user", "title", "2", ""}, .input = text,
                                  .stdout_path = "/dev/null", .address_limit = 64u << 20, .program = kFilter});
   EXPECT_EQ(two.status, 1);
   EXPECT_NE(two.err.find("ERROR: memory allocation error\n"), std::string::npos) << two.err;

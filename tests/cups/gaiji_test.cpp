@@ -28,7 +28,7 @@ namespace {
 using printer::kUserKanjiBaseline;
 using printer::kUserKanjiDots;
 using printer::UserKanjiPattern;
-using testing::hex;
+using tests::hex;
 
 // Two names, circled numbers and a company, the first name again, and an
 // emoji that no font of the printer's has.
@@ -37,9 +37,9 @@ const std::string kNames = "髙橋様\n山﨑様\n①②③\n㈱かなプリン�
 const std::u32string kDrawn = U"髙﨑①②③㈱髙";
 constexpr std::size_t kDistinct = 6;
 
-testing::Result filter(const std::string& options, const std::string& text) {
+tests::Result filter(const std::string& options, const std::string& text) {
   setenv("PPD", KANAPRINT_PPD, 1);
-  const auto r = testing::run(
+  const auto r = tests::run(
       {.args = {"7", "user", "title", "1", options}, .input = text, .argv0 = "kanji", .program = TEXTTOKANAPRINT});
   unsetenv("PPD");
   return r;
@@ -49,7 +49,7 @@ std::string trace_of(const std::string& bytes) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
-  view::write_trace(testing::bytes_of(bytes), out);
+  view::write_trace(tests::bytes_of(bytes), out);
   std::fclose(out);
   std::string text(buffer, size);
   std::free(buffer);
@@ -173,7 +173,7 @@ TEST(Gaiji, PreviewCellsAreTheFontsGlyphsDotForDot) {
     view::PageRaster raster(raster_settings(dpi), picture);
     ASSERT_TRUE(raster.open()) << raster.error();
     Drawing drawing(raster);
-    printer::lay_out_pages(testing::bytes_of(r.out), raster_settings(dpi).paper, drawing);
+    printer::lay_out_pages(tests::bytes_of(r.out), raster_settings(dpi).paper, drawing);
     ASSERT_EQ(drawing.cells.size(), kDrawn.size());
 
     const auto px = [dpi](std::int64_t units) { return units * dpi / 360; };
@@ -213,7 +213,7 @@ TEST(Gaiji, PreviewCellsMatchTheViewersOwnGlyphs) {
   view::PageRaster raster(raster_settings(180), picture);
   ASSERT_TRUE(raster.open()) << raster.error();
   Drawing drawing(raster);
-  printer::lay_out_pages(testing::bytes_of(r.out), raster_settings(180).paper, drawing);
+  printer::lay_out_pages(tests::bytes_of(r.out), raster_settings(180).paper, drawing);
   ASSERT_EQ(drawing.cells.size(), kDrawn.size());
 
   Picture own;
@@ -261,8 +261,8 @@ TEST(Gaiji, OffPrintsTheStandInsAndGetaMarksByteForByte) {
   const auto r = filter("Gaiji=False", kNames);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string euc =
-      testing::iconv_convert("EUC-JP", "UTF-8", "〓橋様\n山〓様\n(1)(2)(3)\n(株)かなプリント\n〓橋〓\n");
-  const auto want = testing::run({.args = {"-ls", "12.000001"}, .input = euc});
+      tests::iconv_convert("EUC-JP", "UTF-8", "〓橋様\n山〓様\n(1)(2)(3)\n(株)かなプリント\n〓橋〓\n");
+  const auto want = tests::run({.args = {"-ls", "12.000001"}, .input = euc});
   ASSERT_EQ(want.status, 0) << want.err;
   EXPECT_EQ(hex(r.out), hex(want.out));
   EXPECT_NE(r.err.find("WARNING: 4 characters printed as stand-ins (U+2460 U+2461 U+2462 U+3231), 4 printed as "

@@ -15,11 +15,11 @@
 namespace kanaprint {
 namespace {
 
-using testing::default_prologue;
-using testing::hex;
-using testing::Run;
-using testing::TempDir;
-using testing::unhex;
+using tests::default_prologue;
+using tests::hex;
+using tests::Run;
+using tests::TempDir;
+using tests::unhex;
 
 const std::string kReset = unhex("1B 40");
 const std::string kFormFeed = "\x0C";
@@ -58,7 +58,7 @@ class CopiesTest : public ::testing::TestWithParam<CopiesCase> {};
 
 TEST_P(CopiesTest, WritesSetUpBodyCopiesAndReset) {
   const CopiesCase& c = GetParam();
-  const auto r = testing::run({.args = c.args, .input = c.input});
+  const auto r = tests::run({.args = c.args, .input = c.input});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(hex(r.out), hex(default_prologue() + c.body));
@@ -69,73 +69,73 @@ INSTANTIATE_TEST_SUITE_P(Table, CopiesTest, ::testing::ValuesIn(kCopies),
 
 TEST(Job, SampleFromInputFileToOutputFile) {
   TempDir dir;
-  const std::string in = testing::examples_path() + "/sample.euc-jp.txt";
-  const auto piped = testing::run({.stdin_path = in});
-  const auto r = testing::run({.args = {"-in", in, "-out", dir.path("job.prn")}});
+  const std::string in = tests::examples_path() + "/sample.euc-jp.txt";
+  const auto piped = tests::run({.stdin_path = in});
+  const auto r = tests::run({.args = {"-in", in, "-out", dir.path("job.prn")}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(hex(testing::read_file(dir.path("job.prn"))), hex(piped.out));
+  EXPECT_EQ(hex(tests::read_file(dir.path("job.prn"))), hex(piped.out));
   EXPECT_GT(piped.out.size(), default_prologue().size() + 100);
 }
 
 // The input is opened first: when it cannot be, the output is never touched.
 TEST(Job, MissingInputLeavesOutputAlone) {
   TempDir dir;
-  const auto r = testing::run({.args = {"-out", dir.path("out.prn"), "-in", dir.path("missing")}});
+  const auto r = tests::run({.args = {"-out", dir.path("out.prn"), "-in", dir.path("missing")}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "can't open file : " + dir.path("missing") + "\n");
-  EXPECT_FALSE(testing::file_exists(dir.path("out.prn")));
+  EXPECT_FALSE(tests::file_exists(dir.path("out.prn")));
 }
 
 TEST(Job, DirectoryAsInputCannotBeOpened) {
   TempDir dir;
-  testing::write_file(dir.path("out.prn"), "keep");
-  const auto r = testing::run({.args = {"-in", dir.dir(), "-out", dir.path("out.prn")}});
+  tests::write_file(dir.path("out.prn"), "keep");
+  const auto r = tests::run({.args = {"-in", dir.dir(), "-out", dir.path("out.prn")}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "can't open file : " + dir.dir() + "\n");
-  EXPECT_EQ(testing::read_file(dir.path("out.prn")), "keep");
+  EXPECT_EQ(tests::read_file(dir.path("out.prn")), "keep");
 }
 
 TEST(Job, OutputThatCannotBeOpened) {
   TempDir dir;
-  testing::write_file(dir.path("file"), "");
+  tests::write_file(dir.path("file"), "");
   const std::string path = dir.path("file") + "/out.prn";  // below a plain file: fails for root too
-  const auto r = testing::run({.args = {"-out", path}, .input = "A\n"});
+  const auto r = tests::run({.args = {"-out", path}, .input = "A\n"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "can't open file : " + path + "\n");
 }
 
 TEST(Job, WriteFailureIsReportedWithItsNumber) {
-  const auto r = testing::run({.input = "A\n", .stdout_path = "/dev/full"});
+  const auto r = tests::run({.input = "A\n", .stdout_path = "/dev/full"});
   EXPECT_EQ(r.status, 28);
   EXPECT_EQ(r.err, "kanaprint: No space left on device\n");
 }
 
 TEST(Job, WriteFailureNamesTheProgramAsCalled) {
-  const auto named = testing::run({.stdout_path = "/dev/full", .argv0 = "/opt/bin/kp"});
+  const auto named = tests::run({.stdout_path = "/dev/full", .argv0 = "/opt/bin/kp"});
   EXPECT_EQ(named.err, "kp: No space left on device\n");
-  const auto unnamed = testing::run({.stdout_path = "/dev/full", .no_argv0 = true});
+  const auto unnamed = tests::run({.stdout_path = "/dev/full", .no_argv0 = true});
   EXPECT_EQ(unnamed.status, 28);
   EXPECT_EQ(unnamed.err, "No space left on device\n");
 }
 
 TEST(Job, NoArgumentVectorRunsAsUsual) {
-  const auto r = testing::run({.input = kKanjiLine, .no_argv0 = true});
+  const auto r = tests::run({.input = kKanjiLine, .no_argv0 = true});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(hex(r.out), hex(default_prologue() + kKanjiBody + kFormFeed + kReset));
 }
 
 TEST(Job, ClosedStandardOutputIsAWriteFailure) {
-  const auto r = testing::run({.input = "A\n", .close_stdout = true});
+  const auto r = tests::run({.input = "A\n", .close_stdout = true});
   EXPECT_EQ(r.status, 9);
   EXPECT_EQ(r.err, "kanaprint: Bad file descriptor\n");
 }
 
 TEST(Job, ReadFailureIsReportedAfterTheJob) {
   // A process reading its own memory from offset 0 fails with EIO.
-  const auto r = testing::run({.args = {"-in", "/proc/self/mem"}});
+  const auto r = tests::run({.args = {"-in", "/proc/self/mem"}});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.err, "kanaprint: Input/output error\n");
   EXPECT_EQ(hex(r.out), hex(default_prologue() + kFormFeed + kReset));
@@ -194,16 +194,16 @@ TEST_P(SameFileTest, OutputOverTheInputIsRefused) {
   const SameFileCase& c = GetParam();
   TempDir dir;
   const std::string f = dir.path("f");
-  testing::write_file(f, "A\n");
-  testing::write_file(dir.path("h"), "A\n");
+  tests::write_file(f, "A\n");
+  tests::write_file(dir.path("h"), "A\n");
   ASSERT_EQ(link(f.c_str(), dir.path("g").c_str()), 0);
   ASSERT_EQ(symlink(f.c_str(), dir.path("l").c_str()), 0);
-  testing::Run run{.stdin_path = in_folder(c.stdin_path, dir),
+  tests::Run run{.stdin_path = in_folder(c.stdin_path, dir),
                    .stdout_path = in_folder(c.stdout_path, dir),
                    .argv0 = c.argv0};
   for (const std::string& word : c.args) run.args.push_back(in_folder(word, dir));
-  const auto r = testing::run(run);
-  EXPECT_EQ(hex(testing::read_file(f)), hex("A\n"));
+  const auto r = tests::run(run);
+  EXPECT_EQ(hex(tests::read_file(f)), hex("A\n"));
   if (*c.err == '\0') {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -223,7 +223,7 @@ TEST(Job, NoCopiesStillReadsTheInput) {
   text += "\n";
   std::FILE* in = fmemopen(text.data(), text.size(), "r");
   std::string bytes;
-  PrinterOut out(testing::append_to(bytes));
+  PrinterOut out(tests::append_to(bytes));
   char arg0[] = "kanaprint", cp[] = "-cp", zero[] = "0";
   char* argv[] = {arg0, cp, zero, nullptr};
   EXPECT_EQ(run_job(3, argv, {in, out, stderr}), 0);
@@ -239,14 +239,14 @@ TEST(Job, CommandsBetweenTextInEveryCopy) {
   const std::string commands = "\x1C\x32\x77\x21" + std::string(72, '\x0A');  // FS 2: data of line feeds
   for (const int copies : {1, 2}) {
     std::string bytes;
-    PrinterOut out(testing::append_to(bytes));
+    PrinterOut out(tests::append_to(bytes));
     JobSettings settings;
     settings.copies = copies;
     PrintJob job(settings, out, "kanaprint", stderr);
     job.start();
-    EXPECT_TRUE(job.feed(testing::bytes_of("A\n")));
-    EXPECT_TRUE(job.feed_commands(testing::bytes_of(commands)));
-    EXPECT_TRUE(job.feed(testing::bytes_of("\xB0\xA1\n")));
+    EXPECT_TRUE(job.feed(tests::bytes_of("A\n")));
+    EXPECT_TRUE(job.feed_commands(tests::bytes_of(commands)));
+    EXPECT_TRUE(job.feed(tests::bytes_of("\xB0\xA1\n")));
     EXPECT_EQ(job.finish(), 0);
     std::string copy = "A\n" + commands + "\x1C\x26\x30\x21\x1C\x2E\n\x0C";  // FS & 亜 FS .
     std::string want = default_prologue();

@@ -18,12 +18,12 @@
 namespace kanaprint {
 namespace {
 
-using testing::default_prologue;
-using testing::difference;
-using testing::repeat;
-using testing::hex;
-using testing::TempDir;
-using testing::unhex;
+using tests::default_prologue;
+using tests::difference;
+using tests::repeat;
+using tests::hex;
+using tests::TempDir;
+using tests::unhex;
 
 const std::string kFormFeed = "\x0C";
 const std::string kReset = unhex("1B 40");  // ESC @  initialise printer
@@ -131,20 +131,20 @@ class StreamFaultTest : public ::testing::TestWithParam<StreamFault> {};
 TEST_P(StreamFaultTest, ReportsAndFramesTheJob) {
   const StreamFault& c = GetParam();
   TempDir dir;
-  testing::write_file(dir.path("file"), "");
+  tests::write_file(dir.path("file"), "");
   ASSERT_EQ(mkdir(dir.path("dir").c_str(), 0755), 0);
-  testing::Run run{.input = c.input, .no_argv0 = c.no_argv0};
+  tests::Run run{.input = c.input, .no_argv0 = c.no_argv0};
   for (const std::string& word : c.args) run.args.push_back(expand(word, dir));
   run.stdin_path = expand(c.stdin_path, dir);
   run.close_stdout = std::string(c.stdout_path) == "-";
   if (!run.close_stdout) run.stdout_path = c.stdout_path;
 
-  const auto r = testing::run(run);
+  const auto r = tests::run(run);
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(r.err, expand(c.err, dir));
   EXPECT_EQ(hex(r.out), hex(c.out));
   if (*c.absent != '\0') {
-    EXPECT_FALSE(testing::file_exists(expand(c.absent, dir))) << c.absent;
+    EXPECT_FALSE(tests::file_exists(expand(c.absent, dir))) << c.absent;
   }
 }
 
@@ -164,7 +164,7 @@ const std::string kMixedBody = unhex("41 1C 26 30 21 1C 2E 42 0A");
 TEST(SlowReader, GetsEveryByteAndTheReset) {
   constexpr std::size_t kLines = 300000;  // 2.7 MB of output
   for (const int copies : {1, 2}) {
-    const auto r = testing::run({.args = {"-cp", std::to_string(copies)},
+    const auto r = tests::run({.args = {"-cp", std::to_string(copies)},
                                  .input = repeat(kMixedLine, kLines),
                                  .slow_nonblocking_reader = true});
     EXPECT_EQ(r.status, 0) << copies;
@@ -184,7 +184,7 @@ TEST(ReaderGone, EndsTheJobWithTheWriteFailure) {
     const char* copies;
   };
   for (const Case c : {Case{0, "1"}, Case{0, "2"}, Case{0, "0"}, Case{1 << 20, "1"}}) {
-    const auto r = testing::run({.args = {"-cp", c.copies},
+    const auto r = tests::run({.args = {"-cp", c.copies},
                                  .stdin_path = "/dev/zero",
                                  .close_stdout_after = c.read,
                                  .ignore_sigpipe = true});
@@ -327,14 +327,14 @@ TEST(WriteFault, ErrorNumberOfAMultipleOf256IsStatus1) {
 // Memory runs out: the lines completed so far form the body, each copy is
 // written, and the job is framed.
 
-using testing::kAddressSanitizer;
+using tests::kAddressSanitizer;
 
 TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const std::string line = "A\xB0\xA1" "B\n";
   const std::string converted = unhex("41 1C 26 30 21 1C 2E 42 0A");
   const std::size_t lines = (200u << 20) / line.size();
-  const auto r = testing::run({.args = {"-cp", "2"},
+  const auto r = tests::run({.args = {"-cp", "2"},
                                .input = repeat(line, lines),
                                .address_limit = 64u << 20});
   EXPECT_EQ(r.status, 1);
@@ -362,7 +362,7 @@ TEST(MemoryFault, HexLineTooLargeForTheAddressSpace) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const std::string input = "A\n.h" + repeat("41", 100u << 20) + "\nB\n";
   for (const int copies : {1, 2}) {
-    const auto r = testing::run({.args = {"-fm", "1", "-cp", std::to_string(copies)},
+    const auto r = tests::run({.args = {"-fm", "1", "-cp", std::to_string(copies)},
                                  .input = input,
                                  .address_limit = 64u << 20});
     EXPECT_EQ(r.status, 1) << copies;
@@ -377,7 +377,7 @@ TEST(MemoryFault, OneCopyIsStreamedUnderTheLimit) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const std::string line = "A\xB0\xA1" "B\n";
   const std::size_t lines = (200u << 20) / line.size();
-  const auto r = testing::run({.input = repeat(line, lines), .address_limit = 64u << 20});
+  const auto r = tests::run({.input = repeat(line, lines), .address_limit = 64u << 20});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(difference(job_of(repeat(unhex("41 1C 26 30 21 1C 2E 42 0A"), lines), 1), r.out), "");
@@ -434,7 +434,7 @@ TEST_P(LargeInputTest, ConvertedExactly) {
   for (const int copies : {1, 2}) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-cp", std::to_string(copies)});
-    const auto r = testing::run({.args = args, .input = c.input.make()});
+    const auto r = tests::run({.args = args, .input = c.input.make()});
     EXPECT_EQ(r.status, 0) << copies;
     EXPECT_EQ(r.err, "") << copies;
     EXPECT_EQ(difference(job_of(c.body.make(), copies), r.out), "") << copies << " copies";

@@ -38,8 +38,8 @@ constexpr int kKanjiCodes[] = {kEucJp, kShiftJis, kJis, 3, -1, 255};
 constexpr std::int32_t kMaxCopies = 16;
 
 // The end of every set-up sequence: the horizontal and vertical tab stops.
-const std::string kTabStops = testing::tab_stops();
-const ByteSpan kTabStopBytes = testing::bytes_of(kTabStops);
+const std::string kTabStops = tests::tab_stops();
+const ByteSpan kTabStopBytes = tests::bytes_of(kTabStops);
 // The set-up sequence without a page length: pitch 2, line spacing 3,
 // typefaces 3 + 6, character set 3, margins 6, then the tab stops.
 const std::size_t kPrologueSize = 23 + kTabStops.size();
@@ -73,7 +73,7 @@ class MemoryStream {
 // A printer output whose bytes are kept in memory.
 struct MemoryOut {
   Bytes bytes;
-  PrinterOut out{testing::append_to(bytes)};
+  PrinterOut out{tests::append_to(bytes)};
 };
 
 // A stream that reads the given bytes.
@@ -265,7 +265,7 @@ std::string check_body_bytes(const BodyCase& c, ByteSpan input, ByteSpan body) {
       count(input, kFs) == 0) {
     const std::size_t open = unclosed_kanji_on(body);
     if (open != kNone) return "FS & not closed by FS . in its line: " + around(body, open);
-    const std::size_t control = testing::control_in_kanji_run(body);
+    const std::size_t control = tests::control_in_kanji_run(body);
     if (control != kNone) return "a byte outside 21..7E in a kanji run: " + around(body, control);
   }
   return {};

@@ -19,9 +19,9 @@
 namespace kanaprint {
 namespace {
 
-using testing::hex;
-using testing::TempDir;
-using testing::unhex;
+using tests::hex;
+using tests::TempDir;
+using tests::unhex;
 
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
@@ -387,13 +387,13 @@ TEST(Usage, HelpEndsTheRunBeforeAnything) {
       {"-cp", "-h", "-h"},  // the first -h is the argument of -cp
   };
   for (const auto& args : lines) {
-    const auto r = testing::run({.args = args, .input = "A\n"});
+    const auto r = tests::run({.args = args, .input = "A\n"});
     std::string shown;
     for (const auto& w : args) shown += " " + w;
     EXPECT_EQ(r.status, 0) << shown;
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_EQ(r.err, usage_text("kanaprint")) << shown;
-    EXPECT_FALSE(testing::file_exists(out)) << shown;
+    EXPECT_FALSE(tests::file_exists(out)) << shown;
   }
 }
 
@@ -407,14 +407,14 @@ TEST(Usage, NamesTheProgramAsCalled) {
       {"bin/", ""},
   };
   for (const auto& c : cases) {
-    const auto r = testing::run({.args = {"-h"}, .argv0 = c.argv0});
+    const auto r = tests::run({.args = {"-h"}, .argv0 = c.argv0});
     EXPECT_EQ(r.status, 0) << c.argv0;
     EXPECT_EQ(r.err, usage_text(c.name)) << c.argv0;
   }
 }
 
 TEST(Usage, BannerIsInTheExecutable) {
-  const std::string image = testing::read_file(testing::kanaprint_path());
+  const std::string image = tests::read_file(tests::kanaprint_path());
   const std::string banner = "@(#)kanaprint Ver 3.0.0 Mar./24/2006";
   EXPECT_NE(image.find(banner + '\0'), std::string::npos);
 }
@@ -435,11 +435,11 @@ TEST(Paths, OpenFailures) {
       {{"-in", "x", "-in", missing}, "can't open file : " + missing + "\n"},  // the last -in counts
   };
   for (const auto& c : cases) {
-    const auto r = testing::run({.args = c.args, .input = "A\n"});
+    const auto r = tests::run({.args = c.args, .input = "A\n"});
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(r.err, c.message);
-    EXPECT_FALSE(testing::file_exists(out)) << c.message;
+    EXPECT_FALSE(tests::file_exists(out)) << c.message;
   }
 }
 
@@ -477,13 +477,13 @@ class TwinTest : public ::testing::TestWithParam<TwinCase> {};
 
 TEST_P(TwinTest, GivesTheBytesOfItsTwin) {
   const TwinCase& c = GetParam();
-  const auto r = testing::run({.args = c.args, .input = c.input});
-  const auto twin = testing::run({.args = c.twin, .input = c.input});
+  const auto r = tests::run({.args = c.args, .input = c.input});
+  const auto twin = tests::run({.args = c.twin, .input = c.input});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(hex(r.out), hex(twin.out));
   if (c.changes) {
-    EXPECT_NE(hex(r.out), hex(testing::run({.input = c.input}).out));
+    EXPECT_NE(hex(r.out), hex(tests::run({.input = c.input}).out));
   }
 }
 

@@ -12,8 +12,8 @@
 namespace kanaprint::printer {
 namespace {
 
-using kanaprint::testing::hex;
-using kanaprint::testing::iconv_convert;
+using kanaprint::tests::hex;
+using kanaprint::tests::iconv_convert;
 
 // The character of `text` in UTF-8, when it is exactly one.
 char32_t only_character(const std::string& utf8) {

@@ -18,8 +18,8 @@
 namespace kanaprint {
 namespace {
 
-using testing::hex;
-using testing::unhex;
+using tests::hex;
+using tests::unhex;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -27,7 +27,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The sequence written for `settings`, which it rewrites.
 std::string prologue(JobSettings& settings) {
   std::string bytes;
-  PrinterOut out(testing::append_to(bytes));
+  PrinterOut out(tests::append_to(bytes));
   write_prologue(settings, out);
   out.close();
   return bytes;
@@ -37,7 +37,7 @@ TEST(PrologueTest, DefaultIsThe77Bytes) {
   JobSettings settings;
   const std::string bytes = prologue(settings);
   EXPECT_EQ(bytes.size(), 77u);
-  EXPECT_EQ(hex(bytes), hex(testing::default_prologue()));
+  EXPECT_EQ(hex(bytes), hex(tests::default_prologue()));
 }
 
 struct Case {
@@ -191,7 +191,7 @@ TEST_P(PrologueCaseTest, WritesTheCommands) {
   const Case& c = GetParam();
   JobSettings settings;
   c.change(settings);
-  EXPECT_EQ(hex(prologue(settings)), hex(unhex(c.want) + testing::tab_stops()));
+  EXPECT_EQ(hex(prologue(settings)), hex(unhex(c.want) + tests::tab_stops()));
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& param) { return param.param.name; }
@@ -263,7 +263,7 @@ TEST(PageFormatTest, WritesPageLengthAndMargins) {
   settings.special_mode = 1;
   settings.paper_symbol = "B5";
   std::string bytes;
-  PrinterOut out(testing::append_to(bytes));
+  PrinterOut out(tests::append_to(bytes));
   write_page_format(settings, out);
   out.close();
   // 10.1 inches of half-inch lines; 5 mm and 182 - 5 mm at 12 cpi.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 namespace {
 
 // FS & or FS . at `i`: the kanji-mode commands.
@@ -106,4 +106,4 @@ std::size_t control_in_kanji_run(std::span<const std::uint8_t> body) {
   return std::string::npos;
 }
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 // Bytes as "41 1C 26 ...", for readable failure messages.
 std::string hex(const std::string& bytes);
@@ -47,4 +47,4 @@ std::string body_to_euc(const std::string& body);
 // FS .) is; npos when there is none.
 std::size_t control_in_kanji_run(std::span<const std::uint8_t> body);
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

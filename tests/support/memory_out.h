@@ -8,7 +8,7 @@
 
 #include "base/printer_out.h"
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 // A sink that appends every byte to `bytes` (a std::string or a vector of
 // bytes) and never fails.
@@ -22,4 +22,4 @@ ByteSink append_to(Bytes& bytes) {
           &bytes};
 }
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 std::string kanaprint_path() {
   const char* p = std::getenv("KANAPRINT");
@@ -178,4 +178,4 @@ bool file_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

@@ -10,7 +10,7 @@
 
 #include "support/job_bytes.h"
 
-namespace kanaprint::testing {
+namespace kanaprint::tests {
 
 struct Run {
   std::vector<std::string> args{};  // the words after argv[0]
@@ -79,4 +79,4 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
-}  // namespace kanaprint::testing
+}  // namespace kanaprint::tests

@@ -17,9 +17,9 @@
 namespace kanaprint::text {
 namespace {
 
-using kanaprint::testing::bytes_of;
-using kanaprint::testing::hex;
-using kanaprint::testing::unhex;
+using kanaprint::tests::bytes_of;
+using kanaprint::tests::hex;
+using kanaprint::tests::unhex;
 
 constexpr printer::Paper kA4 = {2976, 4209};
 
@@ -40,7 +40,7 @@ struct Converted : TextConverter::Output {
 
 Converted convert(const std::string& text, std::optional<Encoding> encoding = std::nullopt,
                   std::vector<PageRange> ranges = {}, std::size_t piece = 4096) {
-  static const std::string prologue = kanaprint::testing::default_prologue();
+  static const std::string prologue = kanaprint::tests::default_prologue();
   Converted out;
   TextConverter::Settings s;
   s.encoding = encoding;
@@ -154,9 +154,9 @@ TEST(Converter, CountsWhatItCouldNotPrintAsItStands) {
 }
 
 TEST(Converter, SplitsOfTheInputGiveTheSameText) {
-  const std::string text = kanaprint::testing::read_file(kanaprint::testing::examples_path() + "/sample.utf8.txt");
+  const std::string text = kanaprint::tests::read_file(kanaprint::tests::examples_path() + "/sample.utf8.txt");
   const std::string whole = convert(text).euc;
-  EXPECT_EQ(whole, kanaprint::testing::iconv_convert("EUC-JP", "UTF-8", text));
+  EXPECT_EQ(whole, kanaprint::tests::iconv_convert("EUC-JP", "UTF-8", text));
   for (const std::size_t piece : {1u, 2u, 3u, 7u, 100u}) EXPECT_EQ(convert(text, std::nullopt, {}, piece).euc, whole) << piece;
 }
 

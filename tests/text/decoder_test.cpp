@@ -16,8 +16,8 @@
 namespace kanaprint::text {
 namespace {
 
-using kanaprint::testing::bytes_of;
-using kanaprint::testing::unhex;
+using kanaprint::tests::bytes_of;
+using kanaprint::tests::unhex;
 
 // The code points of `chars` as "3042 FFFD 41".
 std::string points(const std::vector<char32_t>& chars) {
@@ -122,11 +122,11 @@ TEST(Decoder, AgreesWithTheCLibraryOnEveryPrinterCharacter) {
   for (int row = 0xA1; row <= 0xFE; ++row) {
     for (int cell = 0xA1; cell <= 0xFE; ++cell) {
       const std::string pair = {static_cast<char>(row), static_cast<char>(cell)};
-      if (kanaprint::testing::iconv_convert("UTF-32LE", "EUC-JP", pair).size() == 4) euc += pair;
+      if (kanaprint::tests::iconv_convert("UTF-32LE", "EUC-JP", pair).size() == 4) euc += pair;
     }
   }
   for (int kana = 0xA1; kana <= 0xDF; ++kana) euc += std::string{'\x8E', static_cast<char>(kana)};
-  const std::string utf32 = kanaprint::testing::iconv_convert("UTF-32LE", "EUC-JP", euc);
+  const std::string utf32 = kanaprint::tests::iconv_convert("UTF-32LE", "EUC-JP", euc);
   std::vector<char32_t> want(utf32.size() / 4);
   for (std::size_t i = 0; i < want.size(); ++i) {
     for (int k = 3; k >= 0; --k) want[i] = want[i] << 8 | static_cast<std::uint8_t>(utf32[4 * i + static_cast<std::size_t>(k)]);
@@ -139,7 +139,7 @@ TEST(Decoder, AgreesWithTheCLibraryOnEveryPrinterCharacter) {
     // ISO-2022-JP has no half-width katakana.
     const bool kana = encoding != Encoding::kJis;
     const std::size_t count = kana ? want.size() : 6879;
-    const std::string text = kanaprint::testing::iconv_convert(name, "EUC-JP", kana ? euc : euc.substr(0, 2 * 6879));
+    const std::string text = kanaprint::tests::iconv_convert(name, "EUC-JP", kana ? euc : euc.substr(0, 2 * 6879));
     Decoder d(encoding);
     std::vector<char32_t> got(Decoder::bound(text.size()));
     std::size_t n = 0;

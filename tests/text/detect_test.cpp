@@ -18,9 +18,9 @@
 namespace kanaprint::text {
 namespace {
 
-using kanaprint::testing::bytes_of;
-using kanaprint::testing::iconv_convert;
-using kanaprint::testing::unhex;
+using kanaprint::tests::bytes_of;
+using kanaprint::tests::iconv_convert;
+using kanaprint::tests::unhex;
 
 const char* name_of(const Detection& d) {
   if (d.kind == Detection::kAscii) return "ASCII";
@@ -164,7 +164,7 @@ TEST(Detect, SingleLinesAtLeastAsWellAsNkf) {
     if (lines.size() >= 400) break;
   }
   ASSERT_GT(lines.size(), 200u);
-  kanaprint::testing::TempDir dir;
+  kanaprint::tests::TempDir dir;
   for (const Target& t : kTargets) {
     int ours = 0, nkf = 0, total = 0;
     for (const std::string& line : lines) {
@@ -172,7 +172,7 @@ TEST(Detect, SingleLinesAtLeastAsWellAsNkf) {
       if (text.rfind("iconv", 0) == 0) continue;
       ++total;
       ours += std::string(name_of(detect_encoding(bytes_of(text)))) == t.ours;
-      kanaprint::testing::write_file(dir.path("line"), text);
+      kanaprint::tests::write_file(dir.path("line"), text);
       std::FILE* f = popen(("nkf -g < '" + dir.path("line") + "'").c_str(), "r");
       char guess[64] = {};
       if (f != nullptr && std::fgets(guess, sizeof guess, f) != nullptr) nkf += std::string(guess) == std::string(t.nkf) + "\n";

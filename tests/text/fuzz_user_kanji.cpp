@@ -10,7 +10,7 @@
 #include "text/user_kanji_replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string failure = kanaprint::text::testing::check_user_kanji_job({data, size});
+  const std::string failure = kanaprint::text::tests::check_user_kanji_job({data, size});
   if (!failure.empty()) {
     std::fprintf(stderr, "property failed: %s\n", failure.c_str());
     std::abort();

@@ -10,7 +10,7 @@
 #include "printer/stream_parser.h"
 #include "text/text_job.h"
 
-namespace kanaprint::text::testing {
+namespace kanaprint::text::tests {
 
 using namespace printer;
 
@@ -173,4 +173,4 @@ std::string check_user_kanji_job(std::span<const std::uint8_t> data) {
   return {};
 }
 
-}  // namespace kanaprint::text::testing
+}  // namespace kanaprint::text::tests

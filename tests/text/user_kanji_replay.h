@@ -16,7 +16,7 @@
 #include "printer/user_kanji.h"
 #include "text/text_converter.h"
 
-namespace kanaprint::text::testing {
+namespace kanaprint::text::tests {
 
 // A font that draws every character but those it is told it lacks, each
 // as a pattern that names its character in its first three bytes; it
@@ -64,4 +64,4 @@ Replay replay_user_kanji(std::span<const std::uint8_t> bytes, printer::Paper pap
 // are the replay's. Returns what went wrong, or an empty string.
 std::string check_user_kanji_job(std::span<const std::uint8_t> data);
 
-}  // namespace kanaprint::text::testing
+}  // namespace kanaprint::text::tests

@@ -19,8 +19,8 @@
 namespace kanaprint::text {
 namespace {
 
-using kanaprint::testing::bytes_of;
-using testing::NamingFont;
+using kanaprint::tests::bytes_of;
+using tests::NamingFont;
 
 constexpr printer::Paper kA4 = {2976, 4209};
 
@@ -69,7 +69,7 @@ struct Converted {
 };
 
 Converted convert(const std::string& utf8, MissingCharacters& font) {
-  static const std::string prologue = kanaprint::testing::default_prologue();
+  static const std::string prologue = kanaprint::tests::default_prologue();
   Recorded recorded;
   TextConverter::Settings s;
   s.encoding = Encoding::kUtf8;
@@ -249,7 +249,7 @@ TEST_P(UserKanjiJob, TwoHundredCharactersReplayed) {
   s.copies = static_cast<int>(c.copies);
   s.missing = &font;
   std::string bytes;
-  PrinterOut out(kanaprint::testing::append_to(bytes));
+  PrinterOut out(kanaprint::tests::append_to(bytes));
   TextJob job(s, out, nullptr, "kanaprint", "", stderr);
   job.feed(bytes_of(utf8_of(text)));
   ASSERT_EQ(job.finish(), 0);
@@ -257,12 +257,12 @@ TEST_P(UserKanjiJob, TwoHundredCharactersReplayed) {
   EXPECT_EQ(counts.downloaded + counts.geta, want.size());
   EXPECT_GT(counts.definitions, 200u) << "codes were shared out again";
 
-  const testing::Replay replay = testing::replay_user_kanji(bytes_of(bytes), c.size);
+  const tests::Replay replay = tests::replay_user_kanji(bytes_of(bytes), c.size);
   EXPECT_EQ(replay.failure, "");
   EXPECT_EQ(replay.printed.size(), c.copies * counts.downloaded);
   EXPECT_EQ(replay.definitions, c.copies * counts.definitions);
   const std::u32string copy = replay.printed.substr(0, counts.downloaded);
-  EXPECT_TRUE(testing::is_subsequence(copy, want)) << "a code printed another character's pattern";
+  EXPECT_TRUE(tests::is_subsequence(copy, want)) << "a code printed another character's pattern";
   for (std::size_t i = 1; i < c.copies; ++i) EXPECT_TRUE(replay.printed.substr(i * copy.size(), copy.size()) == copy);
   if (c.longest < 100) {
     EXPECT_EQ(counts.geta, 0u) << "39 kanji a line always find a code";
@@ -285,8 +285,8 @@ TEST(UserKanji, KeptFuzzInputsKeepTheChecks) {
   }
   ASSERT_FALSE(inputs.empty());
   for (const fs::path& path : inputs) {
-    const std::string bytes = kanaprint::testing::read_file(path.string());
-    EXPECT_EQ(testing::check_user_kanji_job(bytes_of(bytes)), "") << path;
+    const std::string bytes = kanaprint::tests::read_file(path.string());
+    EXPECT_EQ(tests::check_user_kanji_job(bytes_of(bytes)), "") << path;
   }
 }
 

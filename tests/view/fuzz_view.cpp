@@ -10,7 +10,7 @@
 #include "view/view_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string failure = kanaprint::view::testing::check_stream(std::span<const std::uint8_t>(data, size));
+  const std::string failure = kanaprint::view::tests::check_stream(std::span<const std::uint8_t>(data, size));
   if (!failure.empty()) {
     std::fprintf(stderr, "property failed: %s\n", failure.c_str());
     std::abort();

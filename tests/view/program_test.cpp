@@ -12,13 +12,13 @@
 namespace kanaprint::view {
 namespace {
 
-using kanaprint::testing::read_file;
-using kanaprint::testing::run;
-using kanaprint::testing::TempDir;
-using kanaprint::testing::write_file;
+using kanaprint::tests::read_file;
+using kanaprint::tests::run;
+using kanaprint::tests::TempDir;
+using kanaprint::tests::write_file;
 
-kanaprint::testing::Result view(std::vector<std::string> args, const std::string& input = "") {
-  kanaprint::testing::Run r;
+kanaprint::tests::Result view(std::vector<std::string> args, const std::string& input = "") {
+  kanaprint::tests::Run r;
   r.program = KANAPRINT_VIEW_BINARY;
   r.args = std::move(args);
   r.input = input;
@@ -96,8 +96,8 @@ TEST(CommandLine, MaxPagesStopsTheLayout) {
   TempDir dir;
   const auto result = view({"--out", dir.dir(), "--max-pages=2"}, "A\x0C" "B\x0C" "C\x0C");
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(kanaprint::testing::file_exists(dir.path("page-002.png")));
-  EXPECT_FALSE(kanaprint::testing::file_exists(dir.path("page-003.png")));
+  EXPECT_TRUE(kanaprint::tests::file_exists(dir.path("page-002.png")));
+  EXPECT_FALSE(kanaprint::tests::file_exists(dir.path("page-003.png")));
   EXPECT_NE(result.err.find("stopped after 2 pages"), std::string::npos) << result.err;
 }
 

@@ -28,9 +28,9 @@
 namespace kanaprint::view {
 namespace {
 
-using kanaprint::testing::file_exists;
-using kanaprint::testing::run;
-using kanaprint::testing::TempDir;
+using kanaprint::tests::file_exists;
+using kanaprint::tests::run;
+using kanaprint::tests::TempDir;
 
 constexpr int kUnits = 360;      // the layout's unit: 1/360 inch
 constexpr int kEm = 48;          // glyphs are 24/180 inch high
@@ -329,7 +329,7 @@ TEST_P(Render, PagesLinesAndMarginsAreWhereTheCommandsPutThem) {
   const Job job = sample_job(f);
   const Geometry g(f);
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir(), "-ps", f.paper, "--dpi", std::to_string(f.dpi)};
   view.input = job.bytes();
@@ -399,7 +399,7 @@ TEST(Render, FirstPageHoldsAsManyLinesAsThePageLength) {
     job.line_feed();
   }
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir(), "-ps", f.paper};
   view.input = job.bytes();
@@ -420,7 +420,7 @@ TEST(Render, FrameIsDottedAtTheMarginsAndLighterThanInk) {
   job.text("X");
   job.finish();
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir(), "--frame"};
   view.input = job.bytes();
@@ -440,7 +440,7 @@ TEST(Render, FrameIsDottedAtTheMarginsAndLighterThanInk) {
 
 TEST(Render, StreamWithNothingPrintedMakesNoPage) {
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir()};
   view.input = "\x1B\x40\x0A\x0A";
@@ -452,7 +452,7 @@ TEST(Render, StreamWithNothingPrintedMakesNoPage) {
 
 TEST(Render, PagesOfAnEarlierLongerRunAreRemoved) {
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir()};
   view.input = "A\x0C" "B\x0C" "C\x0C";
@@ -480,7 +480,7 @@ TEST(Render, PaperNamesOfThePpdGiveTheirSizes) {
   for (const PaperCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    kanaprint::testing::Run view;
+    kanaprint::tests::Run view;
     view.program = KANAPRINT_VIEW_BINARY;
     view.args = {"--out", dir.dir(), "-ps", c.name, "--dpi", "10"};
     view.input = "A\x0C";
@@ -541,10 +541,10 @@ class ImageRender : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(ImageRender, DotsAreWhereTheCommandsPutThem) {
   const ImageCase& c = GetParam();
   TempDir dir;
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir(), "-ps", "2x1", "--dpi", std::to_string(c.dpi)};
-  view.input = kanaprint::testing::unhex(c.stream) + "\x0C";
+  view.input = kanaprint::tests::unhex(c.stream) + "\x0C";
   const auto result = run(view);
   ASSERT_EQ(result.status, 0) << result.err;
   const Picture p = read_png(page_file(dir, 1));
@@ -589,23 +589,23 @@ TEST(Render, PlantedLinksAreReplacedNeverWrittenThrough) {
   TempDir outside;
   TempDir dir;
   const std::string victim = outside.path("victim");
-  kanaprint::testing::write_file(victim, "keep");
+  kanaprint::tests::write_file(victim, "keep");
   ASSERT_EQ(symlink(victim.c_str(), page_file(dir, 1).c_str()), 0);
   ASSERT_EQ(symlink(outside.path("made-by-the-viewer").c_str(), page_file(dir, 2).c_str()), 0);
-  kanaprint::testing::write_file(page_file(dir, 3), "old page");
+  kanaprint::tests::write_file(page_file(dir, 3), "old page");
   ASSERT_EQ(symlink(victim.c_str(), page_file(dir, 4).c_str()), 0);
   ASSERT_EQ(mkdir(page_file(dir, 5).c_str(), 0755), 0);
-  kanaprint::testing::write_file(page_file(dir, 6), "old page");
-  kanaprint::testing::write_file(page_file(dir, 8), "past the gap");
+  kanaprint::tests::write_file(page_file(dir, 6), "old page");
+  kanaprint::tests::write_file(page_file(dir, 8), "past the gap");
 
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--out", dir.dir(), "--dpi", "10"};
   view.input = "A\x0C" "B\x0C";
   const auto result = run(view);
   ASSERT_EQ(result.status, 0) << result.err;
 
-  EXPECT_EQ(kanaprint::testing::read_file(victim), "keep");
+  EXPECT_EQ(kanaprint::tests::read_file(victim), "keep");
   EXPECT_FALSE(file_exists(outside.path("made-by-the-viewer")));
   for (int page : {1, 2}) {
     EXPECT_FALSE(is_link(page_file(dir, page))) << page;

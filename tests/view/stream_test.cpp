@@ -18,14 +18,14 @@ namespace kanaprint::view {
 namespace {
 
 namespace fs = std::filesystem;
-using kanaprint::testing::run;
-using kanaprint::view::testing::check_stream;
+using kanaprint::tests::run;
+using kanaprint::view::tests::check_stream;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string sample_job() {
-  kanaprint::testing::Run job;
-  job.stdin_path = kanaprint::testing::examples_path() + "/sample.euc-jp.txt";
+  kanaprint::tests::Run job;
+  job.stdin_path = kanaprint::tests::examples_path() + "/sample.euc-jp.txt";
   return run(job).out;
 }
 
@@ -57,7 +57,7 @@ TEST(MalformedStream, RandomStreamsKeepTheProperties) {
   std::uniform_int_distribution<std::size_t> length(0, 400);
   for (int i = 0; i < 3000; ++i) {
     const std::string stream = random_stream(random, length(random));
-    ASSERT_EQ(check_stream(bytes_of(stream)), "") << "stream " << kanaprint::testing::hex(stream);
+    ASSERT_EQ(check_stream(bytes_of(stream)), "") << "stream " << kanaprint::tests::hex(stream);
   }
 }
 
@@ -83,8 +83,8 @@ TEST(MalformedStream, ProgramReadsCutAndRandomStreamsToTheEnd) {
       random_stream(random, 1 << 16),
   };
   for (const std::string& stream : streams) {
-    kanaprint::testing::TempDir dir;
-    kanaprint::testing::Run view;
+    kanaprint::tests::TempDir dir;
+    kanaprint::tests::Run view;
     view.program = KANAPRINT_VIEW_BINARY;
     view.args = {"--trace", "--out", dir.dir()};
     view.input = stream;

@@ -16,9 +16,9 @@
 namespace kanaprint::view {
 namespace {
 
-using kanaprint::testing::hex;
-using kanaprint::testing::run;
-using kanaprint::testing::unhex;
+using kanaprint::tests::hex;
+using kanaprint::tests::run;
+using kanaprint::tests::unhex;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -178,18 +178,18 @@ TEST(Trace, LongImageDataIsShownByItsFirstBytes) {
 }
 
 TEST(Trace, SampleJobMatchesItsCommittedTrace) {
-  kanaprint::testing::Run job;
-  job.stdin_path = kanaprint::testing::examples_path() + "/sample.euc-jp.txt";
+  kanaprint::tests::Run job;
+  job.stdin_path = kanaprint::tests::examples_path() + "/sample.euc-jp.txt";
   const auto printed = run(job);
   ASSERT_EQ(printed.status, 0) << printed.err;
 
-  kanaprint::testing::Run view;
+  kanaprint::tests::Run view;
   view.program = KANAPRINT_VIEW_BINARY;
   view.args = {"--trace"};
   view.input = printed.out;
   const auto traced = run(view);
   ASSERT_EQ(traced.status, 0) << traced.err;
-  const std::string want = kanaprint::testing::read_file(std::string(KANAPRINT_VIEW_TESTS_DIR) + "/sample-job.trace");
+  const std::string want = kanaprint::tests::read_file(std::string(KANAPRINT_VIEW_TESTS_DIR) + "/sample-job.trace");
   EXPECT_EQ(traced.out, want) << "the job's bytes: " << hex(printed.out);
 }
 

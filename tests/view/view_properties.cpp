@@ -14,7 +14,7 @@
 #include "printer/stream_parser.h"
 #include "view/trace.h"
 
-namespace kanaprint::view::testing {
+namespace kanaprint::view::tests {
 
 using namespace printer;
 
@@ -154,4 +154,4 @@ std::string check_stream(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-}  // namespace kanaprint::view::testing
+}  // namespace kanaprint::view::tests

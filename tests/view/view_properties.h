@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-namespace kanaprint::view::testing {
+namespace kanaprint::view::tests {
 
 // Runs the parser, the trace and the layout over `bytes`; returns an empty
 // string when every property holds, else what failed.
 std::string check_stream(std::span<const std::uint8_t> bytes);
 
-}  // namespace kanaprint::view::testing
+}  // namespace kanaprint::view::tests
