@@ -302,7 +302,8 @@ void TextConverter::define_before_line(printer::JisCode code, char32_t c) {
     n += bytes.size();
   };
   if (kanji_before_line_) add(kKanjiOff);
-  const std::uint8_t define[] = {kFs, 0x32, printer::jis_row(code), printer::jis_cell(code)};  // FS 2 77 cc  define a user kanji
+  // FS 2 77 cc  define a user kanji
+  const std::uint8_t define[] = {kFs, 0x32, printer::jis_row(code), printer::jis_cell(code)};
   add(define);
   add(pattern);
   if (kanji_before_line_) add(kKanjiOn);

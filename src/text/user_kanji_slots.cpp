@@ -27,9 +27,9 @@ UserKanjiSlots::Slot UserKanjiSlots::take(char32_t c, bool can_define) {
   std::size_t best = holder_.size();
   for (std::size_t slot = 0; slot < holder_.size(); ++slot) {
     if (in_line_.test(slot) || held_before_.test(slot)) continue;
-    if (best == holder_.size() || (holder_[best] != 0 && (holder_[slot] == 0 || last_line_[slot] < last_line_[best]))) {
-      best = slot;
-    }
+    const bool better = best == holder_.size() ||
+                        (holder_[best] != 0 && (holder_[slot] == 0 || last_line_[slot] < last_line_[best]));
+    if (better) best = slot;
   }
   if (best == holder_.size()) return {0, false};
   holder_[best] = c;
