@@ -28,6 +28,7 @@ constexpr Label kOptionLabels[] = {
     {"lines-per-inch", "Lines per inch"},
     {"kanji-typeface", "Kanji typeface"},
     {"set-page-length", "Set the page length"},
+    {"user-defined-kanji", "Characters the printer lacks drawn from the font"},
 };
 
 struct ValueLabel {
