@@ -24,7 +24,6 @@ namespace {
 constexpr std::size_t kMaxWaiting = 8;
 constexpr std::size_t kMaxKept = 32;
 constexpr std::size_t kKeptBytes = 256 * 1024 * 1024;
-constexpr int kDpi = 180;  // the printer's own dots: a dot of a bit image is a pixel
 constexpr std::size_t kNameBytes = 16;
 constexpr char kProgramName[] = "kanaprint-app";
 
@@ -253,7 +252,8 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
   view::RasterSettings raster;
   raster.mincho_file = mincho_file_;
   raster.gothic_file = gothic_file_;
-  raster.dpi = kDpi;
+  raster.dpi = view::dots_per_inch_for(preview.bytes);
+  preview.dpi = static_cast<unsigned>(raster.dpi);
   raster.paper = {units(preview.options->media.size_width), units(preview.options->media.size_length)};
   raster.max_pages = limits.pages;
   preview.pictures = view::draw_pages(preview.bytes, raster);

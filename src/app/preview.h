@@ -60,6 +60,7 @@ class Preview {
   // What the drawing made; to be read once state() is kDone.
   std::vector<std::uint8_t> bytes;  // what the printer is sent
   view::PagePictures pictures;
+  unsigned dpi = 180;               // of the pictures
   std::string messages;             // what the job code reported
   std::string error;                // why there is nothing to show; empty when there is
 

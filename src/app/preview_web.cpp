@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t kMaxDrain = 64 * 1024 * 1024;  // of a body too large to take, read and dropped
 constexpr std::size_t kMaxNameBytes = 120;
 constexpr int kRefreshSeconds = 1;
-constexpr int kShownDpi = 90;  // the pictures are drawn at twice this: sharp when zoomed
+constexpr unsigned kShownDpi = 90;  // the pictures are drawn at 180 or 360: sharp when zoomed
 constexpr char kPastedText[] = "Pasted text";
 
 PreviewSettings g_settings;
@@ -299,9 +299,9 @@ void append_preview(std::string& out, pappl_client_t* client, pappl_printer_t* p
     out += "            <figure style=\"display:inline-block;vertical-align:top;margin:0 1em 1em 0\"><img src=\"";
     append_html(out, picture + std::to_string(i + 1));
     out += "\" width=\"";
-    append_number(out, page.width / 2);
+    append_number(out, page.width * kShownDpi / preview.dpi);
     out += "\" height=\"";
-    append_number(out, page.height / 2);
+    append_number(out, page.height * kShownDpi / preview.dpi);
     out += "\" lang=\"ja\" style=\"max-width:100%;height:auto;border:1px solid #888;background:#fff\" alt=\"";
     append_html(out, page.text.empty() ? std::string("(no text)") : page.text);
     out += "\"><figcaption>Page ";

@@ -8,8 +8,11 @@
 
 #include <utility>
 
+#include "printer/bit_image.h"
 #include "printer/characters.h"
+#include "printer/commands.h"
 #include "printer/page_layout.h"
+#include "printer/stream_parser.h"
 
 namespace kanaprint::view {
 
@@ -18,6 +21,8 @@ using namespace printer;
 namespace {
 
 constexpr char32_t kNoCharacter = 0xFFFD;
+constexpr int kLowDpi = 180;
+constexpr int kHighDpi = 360;
 
 // Each page as a PNG in memory.
 class MemoryPages final : public PageWriter {
@@ -78,6 +83,8 @@ class TextOfPages final : public PageSink {
     raster_.character(placed);
   }
 
+  void image(const PlacedImage& placed) override { raster_.image(placed); }
+
   bool end_page(const PageFrame& frame) override {
     if (!raster_.end_page(frame)) return false;
     end_line();
@@ -109,6 +116,17 @@ class PageCount final : public PageSink {
 };
 
 }  // namespace
+
+int dots_per_inch_for(std::span<const std::uint8_t> bytes) {
+  StreamParser parser(bytes);
+  Item item;
+  while (parser.next(item)) {
+    if (item.kind != ItemKind::kCommand || item.command->shape != Shape::kBitImage) continue;
+    const BitImageMode* mode = BitImage(parser.bytes_of(item).subspan(2)).mode();
+    if (mode != nullptr && mode->dpi > kLowDpi) return kHighDpi;
+  }
+  return kLowDpi;
+}
 
 PagePictures draw_pages(std::span<const std::uint8_t> bytes, const RasterSettings& settings) {
   PagePictures result;

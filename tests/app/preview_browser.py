@@ -112,6 +112,13 @@ def preview_and_print(browser, label, path, options, expected_text):
     loaded = browser.run("return Array.from(document.querySelectorAll('.pages img'))"
                          ".map(i => i.complete && i.naturalWidth > 0);")
     check(loaded and all(loaded), f"{label}: pictures that did not load: {loaded}")
+    # Every page has ink: the dots darker than mid-grey, counted in a canvas.
+    ink = browser.run("return Array.from(document.querySelectorAll('.pages img')).map(i => {"
+                      " const c = document.createElement('canvas'); c.width = i.naturalWidth;"
+                      " c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+                      " const d = g.getImageData(0, 0, c.width, c.height).data; let n = 0;"
+                      " for (let k = 0; k < d.length; k += 4) if (d[k] < 128) n++; return n; });")
+    check(ink and all(n > 0 for n in ink), f"{label}: pages without ink: {ink}")
     alt = browser.attribute(pictures[0], "alt") if pictures else ""
     check(expected_text in (alt or ""), f"{label}: the first picture's text is {alt!r}")
     browser.screenshot(os.path.join(SHOTS, f"preview-{label}.png"))

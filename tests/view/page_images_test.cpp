@@ -99,6 +99,24 @@ TEST(PageImages, PicturesArePngOfThePaper) {
   }
 }
 
+// ESC * m 2 0 and two columns of 24 dots.
+std::vector<std::uint8_t> bit_image(int mode) {
+  return bytes({0x1B, '*', mode, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+}
+
+TEST(PageImages, BitImagesAreDrawnAndTheirResolutionTold) {
+  std::uint32_t width = 0, height = 0;
+  RasterSettings s = settings();
+  s.dpi = 180;
+  const PagePictures pictures = draw_pages(bit_image(39), s);
+  ASSERT_EQ(pictures.pages.size(), 1u);
+  EXPECT_TRUE(has_ink(pictures.pages[0].png, width, height));
+  EXPECT_EQ(pictures.pages[0].text, "");
+  EXPECT_EQ(dots_per_inch_for(bit_image(39)), 180);  // triple density
+  EXPECT_EQ(dots_per_inch_for(bit_image(40)), 360);  // hex density
+  EXPECT_EQ(dots_per_inch_for(bytes({'A', 0x0C})), 180);
+}
+
 TEST(PageImages, DrawingStopsAtMaxPagesAndTheCountGoesOn) {
   const PagePictures pictures = draw_pages(bytes({'1', 0x0C, '2', 0x0C, '3', 0x0C, '4'}), settings(2));
   ASSERT_EQ(pictures.error, "");
