@@ -16,6 +16,7 @@
 #include "body/convert_body.h"
 #include "body/escape_scan.h"
 #include "body/to_jis.h"
+#include "body/wide_blocks.h"
 
 namespace kanaprint {
 namespace {
@@ -67,7 +68,8 @@ void BM_EucToPrinterForm(benchmark::State& state) {
   std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
   for (auto _ : state) {
     JisConverter converter(kEucJp);
-    benchmark::DoNotOptimize(converter.convert<PrinterForm>(text, out.data()));
+    std::span<const std::uint8_t> rest(text);
+    benchmark::DoNotOptimize(converter.convert_to_esc(rest, out.data()));
   }
   count_bytes(state, text.size());
 }
@@ -78,11 +80,40 @@ void BM_SjisToPrinterForm(benchmark::State& state) {
   std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
   for (auto _ : state) {
     JisConverter converter(kShiftJis);
-    benchmark::DoNotOptimize(converter.convert<PrinterForm>(text, out.data()));
+    std::span<const std::uint8_t> rest(text);
+    benchmark::DoNotOptimize(converter.convert_to_esc(rest, out.data()));
   }
   count_bytes(state, text.size());
 }
 BENCHMARK(BM_SjisToPrinterForm);
+
+// 1 MiB of random bytes, converted as far as each ESC and that ESC on, in
+// EUC-JP or Shift_JIS along a path of the conversion (0 byte by byte, 1
+// blocks of single bytes and whole pairs, 2 wide blocks): torn and odd
+// pairs and single shifts in every block.
+void BM_RandomToPrinterForm(benchmark::State& state) {
+  const int code = static_cast<int>(state.range(0));
+  const auto path = static_cast<JisConverter::Path>(state.range(1));
+  if (path == JisConverter::Path::WideBlocks && !blocks::have_wide_blocks())
+    return state.SkipWithError("no wide blocks on this processor");
+  std::vector<std::uint8_t> text(1u << 20);
+  std::uint32_t x = 2463534242;
+  for (auto& b : text) {  // xorshift: the same bytes on every run
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(code, path);
+    std::span<const std::uint8_t> rest(text);
+    while (!rest.empty()) {
+      benchmark::DoNotOptimize(converter.convert_to_esc(rest, out.data()));
+      if (!rest.empty()) rest = rest.subspan(1);
+    }
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_RandomToPrinterForm)->ArgsProduct({{kEucJp, kShiftJis}, {0, 1, 2}});
 
 void BM_EscapeScan(benchmark::State& state) {
   const auto jis = to_form(kJis);

@@ -4,7 +4,6 @@
 // the escape scan, so a line of any length needs no more than fixed buffers.
 #include "body/convert_body.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -24,10 +23,8 @@ BodyConverter::BodyConverter(int kanji_code, int filter_mode, std::FILE* err)
       escape_lines_(filter_mode == 1),
       jis_(kanji_code),
       scan_(kanji_code == kJis),
-      hex_(err),
-      err_(err) {}
+      hex_(err) {}
 
-BodyConverter::~BodyConverter() { std::free(jis_text_); }
 
 bool BodyConverter::feed(std::span<const std::uint8_t> input, BodyWriter& out) {
   if (input.empty()) return true;
@@ -130,36 +127,46 @@ bool BodyConverter::end_text(BodyWriter& out) {
 }
 
 // Converts text, in chunks small enough for one reserve(). EUC-JP and
-// Shift_JIS text without ESC goes straight to printer form: the escape scan
-// would find only the designations the conversion wrote, and turn each into
-// its command.
+// Shift_JIS text goes straight to printer form as far as an ESC of its own:
+// the escape scan would find only the designations the conversion wrote,
+// and turn each into its command. From such an ESC on, the text goes a
+// byte at a time through JIS form and the scan, until the scan has decided
+// every sequence (an ESC of the text followed by what the conversion
+// writes may make a designation of its own).
 bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out) {
   while (!text.empty()) {
     std::span<const std::uint8_t> chunk = text.first(text.size() < kChunk ? text.size() : kChunk);
-    text = text.subspan(chunk.size());
-    std::uint8_t* dst = nullptr;
-    std::size_t n = 0;
     if (kanji_code_ == kJis) {  // JIS text is scanned as it is
-      dst = out.reserve(EscapeScan::bound(chunk.size()));
+      std::uint8_t* dst = out.reserve(EscapeScan::bound(chunk.size()));
       if (dst == nullptr) return false;
-      n = scan_.scan(chunk, dst);
-    } else if (scan_.idle() && std::memchr(chunk.data(), kEsc, chunk.size()) == nullptr) {
-      dst = out.reserve(JisConverter::bound(chunk.size()));
-      if (dst == nullptr) return false;
-      n = jis_.convert<PrinterForm>(chunk, dst);
-    } else {
-      if (jis_text_ == nullptr)
-        jis_text_ = static_cast<std::uint8_t*>(alloc_or_report(JisConverter::bound(kChunk), err_));
-      if (jis_text_ == nullptr) return false;
-      const std::size_t converted = jis_.convert(chunk, jis_text_);
-      dst = out.reserve(EscapeScan::bound(converted));
-      if (dst == nullptr) return false;
-      n = scan_.scan({jis_text_, converted}, dst);
+      commit(out, dst, scan_.scan(chunk, dst));
+      text = text.subspan(chunk.size());
+      continue;
     }
-    out.commit(dst + n);
-    out.lines_done_in({dst, n});
+    if (scan_.idle()) {
+      std::uint8_t* dst = out.reserve(JisConverter::bound(chunk.size()));
+      if (dst == nullptr) return false;
+      const std::size_t size = chunk.size();
+      commit(out, dst, jis_.convert_to_esc(chunk, dst));
+      text = text.subspan(size - chunk.size());
+      if (chunk.size() != size) continue;
+    }
+    // An ESC of the text, or a sequence it began: a byte through JIS form
+    // and the scan.
+    std::uint8_t converted[JisConverter::bound(1)];
+    const std::size_t size = jis_.convert(text.first(1), converted);
+    std::uint8_t* dst = out.reserve(EscapeScan::bound(size));
+    if (dst == nullptr) return false;
+    commit(out, dst, scan_.scan({converted, size}, dst));
+    text = text.subspan(1);
   }
   return true;
+}
+
+// The `n` bytes written at `dst` are taken, with the lines they complete.
+void BodyConverter::commit(BodyWriter& out, std::uint8_t* dst, std::size_t n) {
+  out.commit(dst + n);
+  out.lines_done_in({dst, n});
 }
 
 }  // namespace kanaprint

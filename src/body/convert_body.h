@@ -21,7 +21,6 @@ namespace kanaprint {
 class BodyConverter {
  public:
   BodyConverter(int kanji_code, int filter_mode, std::FILE* err);
-  ~BodyConverter();
   BodyConverter(const BodyConverter&) = delete;
   BodyConverter& operator=(const BodyConverter&) = delete;
 
@@ -41,6 +40,7 @@ class BodyConverter {
   bool end_line(BodyWriter& out, bool has_line_feed);
   bool end_text(BodyWriter& out);
   bool put_text(std::span<const std::uint8_t> text, BodyWriter& out);
+  static void commit(BodyWriter& out, std::uint8_t* dst, std::size_t n);
 
   // Text is converted in chunks small enough for one reserve().
   static constexpr std::size_t kChunk = 16 * 1024;
@@ -51,10 +51,6 @@ class BodyConverter {
   JisConverter jis_;
   EscapeScan scan_;
   HexLine hex_;        // the current hex line, decoded as it is read
-  std::FILE* err_;
-  // JIS form of EUC-JP or Shift_JIS text that holds an ESC of its own, on
-  // its way to the escape scan; allocated when such text first comes.
-  std::uint8_t* jis_text_ = nullptr;
 };
 
 }  // namespace kanaprint

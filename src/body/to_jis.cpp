@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "base/bytes.h"
 #include "base/settings.h"
 #include "base/sjis.h"
 #include "body/escape_scan.h"
 #include "body/blocks.h"
+#include "body/wide_blocks.h"
 
 namespace kanaprint {
 namespace {
@@ -45,14 +48,28 @@ void JisConverter::convert_blocks(const std::uint8_t*& p, const std::uint8_t* en
   run_ = in_pairs ? Run::Kanji : Run::Single;
 }
 
-template <class Form>
 std::size_t JisConverter::convert(std::span<const std::uint8_t> src, std::uint8_t* dst) {
+  const std::uint8_t* p = src.data();
+  const std::uint8_t* const end = p + src.size();
   switch (code_) {
-    case kEucJp: return convert_euc<Form>(src, dst);
-    case kShiftJis: return convert_sjis<Form>(src, dst);
+    case kEucJp: return static_cast<std::size_t>(convert_euc<JisForm>(p, end, dst) - dst);
+    case kShiftJis: return static_cast<std::size_t>(convert_sjis<JisForm>(p, end, dst) - dst);
     case kJis: std::copy(src.begin(), src.end(), dst); return src.size();
     default: return 0;
   }
+}
+
+std::size_t JisConverter::convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst) {
+  const std::uint8_t* p = text.data();
+  const std::uint8_t* const end = p + text.size();
+  std::uint8_t* written = dst;
+  switch (code_) {
+    case kEucJp: written = convert_euc<PrinterForm>(p, end, dst); break;
+    case kShiftJis: written = convert_sjis<PrinterForm>(p, end, dst); break;
+    default: return convert(std::exchange(text, {}), dst);
+  }
+  text = {p, end};
+  return static_cast<std::size_t>(written - dst);
 }
 
 void JisConverter::end_line() {
@@ -70,17 +87,20 @@ void JisConverter::end_line() {
 // A lead byte before the line feed has no second byte and is dropped, and
 // the skip after SS3 stops before the line feed, so the line feed always
 // ends the line's output.
+//
+// In printer form the conversion stops before an ESC of the text, and
+// before SS2 that would write one as its katakana byte.
 template <class Form>
-std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst) {
-  std::uint8_t* const start = dst;
-  const std::uint8_t* p = src.data();
-  const std::uint8_t* const end = p + src.size();
+std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8_t* const end,
+                                        std::uint8_t* dst) {
+  constexpr bool kToEsc = std::is_same_v<Form, PrinterForm>;
 
   // What the previous piece left: the rest of a JIS X 0212 character to
   // skip, or a lead byte (or SS2) whose next byte begins this piece.
   for (; skip_ != 0 && p != end && *p != kLineFeed; ++p) --skip_;
   if (p != end) skip_ = 0;
   if (lead_ != 0 && p != end) {
+    if (kToEsc && lead_ == 0x8E && *p == kEsc) return dst;
     const std::uint8_t b = lead_;
     lead_ = 0;
     dst = put_euc_pair<Form>(b, p, dst);
@@ -88,13 +108,20 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
 
   const std::uint8_t* scalar_end = p;
   while (p != end) {
-    if (p >= scalar_end && run_ != Run::Kana) {
-      convert_blocks<Form>(p, end, dst, blocks::classify_euc, blocks::copy_low_bits,
-                           blocks::copy_low_bits);
+    if (p >= scalar_end) {
+      if (kToEsc && path_ == Path::WideBlocks) {
+        blocks::euc_wide_blocks(p, end, dst, run_);
+        scalar_end = p + 1;  // the one token the blocks leave
+      } else if (path_ != Path::Bytes && run_ != Run::Kana) {
+        convert_blocks<Form>(p, end, dst, blocks::classify_euc, blocks::copy_low_bits,
+                             blocks::copy_low_bits);
+        scalar_end = p + blocks::kBlock;  // the block that did not classify
+      }
       if (p == end) break;
-      scalar_end = p + blocks::kBlock;  // the block that did not classify
     }
-    const std::uint8_t b = *p++;
+    const std::uint8_t b = *p;
+    if (kToEsc && (b == kEsc || (b == 0x8E && p + 1 != end && p[1] == kEsc))) break;
+    ++p;
     if (b == 0x8F) {  // SS3: the two bytes after it, never the line feed
       std::uint8_t left = 2;
       for (; left != 0 && p != end && *p != kLineFeed; ++p) --left;
@@ -112,7 +139,7 @@ std::size_t JisConverter::convert_euc(std::span<const std::uint8_t> src, std::ui
     }
     dst = put_euc_pair<Form>(b, p, dst);
   }
-  return static_cast<std::size_t>(dst - start);
+  return dst;
 }
 
 // `b` is SS2 or a kanji lead byte, and `p` is at the byte after it.
@@ -185,10 +212,9 @@ static_assert([] {
 }  // namespace
 
 template <class Form>
-std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst) {
-  std::uint8_t* const start = dst;
-  const std::uint8_t* p = src.data();
-  const std::uint8_t* const end = p + src.size();
+std::uint8_t* JisConverter::convert_sjis(const std::uint8_t*& p, const std::uint8_t* const end,
+                                         std::uint8_t* dst) {
+  constexpr bool kToEsc = std::is_same_v<Form, PrinterForm>;
 
   // A lead byte the previous piece left, whose trail begins this piece.
   if (lead_ != 0 && p != end) {
@@ -200,12 +226,19 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
   const std::uint8_t* scalar_end = p;
   while (p != end) {
     if (p >= scalar_end) {
-      convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
-                           blocks::copy_sjis_pairs);
+      if (kToEsc && path_ == Path::WideBlocks) {
+        blocks::sjis_wide_blocks(p, end, dst, run_);
+        scalar_end = p + 1;  // the one token the blocks leave
+      } else if (path_ != Path::Bytes) {
+        convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
+                             blocks::copy_sjis_pairs);
+        scalar_end = p + blocks::kBlock;  // the block that did not classify
+      }
       if (p == end) break;
-      scalar_end = p + blocks::kBlock;  // the block that did not classify
     }
-    const std::uint8_t b = *p++;
+    const std::uint8_t b = *p;
+    if (kToEsc && b == kEsc) break;
+    ++p;
     if (!sjis::is_lead(b)) {
       dst = put_run<Form>(Run::Single, dst);
       *dst++ = b;
@@ -217,7 +250,7 @@ std::size_t JisConverter::convert_sjis(std::span<const std::uint8_t> src, std::u
     }
     dst = put_sjis_pair<Form>(b, p, dst);
   }
-  return static_cast<std::size_t>(dst - start);
+  return dst;
 }
 
 // `b` is a lead byte, and `p` is at its trail.
@@ -234,12 +267,6 @@ template <class Form>
   *dst++ = trail.cell;
   return dst;
 }
-
-// Text is converted to JIS form, or straight to what the escape scan would
-// make of it.
-template std::size_t JisConverter::convert<JisForm>(std::span<const std::uint8_t>, std::uint8_t*);
-template std::size_t JisConverter::convert<PrinterForm>(std::span<const std::uint8_t>,
-                                                        std::uint8_t*);
 
 std::size_t to_jis(int kanji_code, std::span<std::uint8_t> dst, std::span<const std::uint8_t> src) {
   JisConverter converter(kanji_code);

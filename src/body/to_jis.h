@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "body/wide_blocks.h"
+
 namespace kanaprint {
 
 // The designations written into JIS form.
@@ -22,30 +24,44 @@ struct JisForm {
 // feed (0A) ends the line, and the next line starts in the single-byte state.
 class JisConverter {
  public:
-  explicit JisConverter(int kanji_code) : code_(kanji_code) {}
+  // How the conversion runs: byte by byte, as the rules read (the reference
+  // that the others are checked against); in blocks of 16-byte vectors
+  // where a block holds only single bytes and whole pairs (blocks.h); and,
+  // where the processor has them, in wide blocks that take nearly every
+  // byte (wide_blocks.h), for text converted straight to printer form.
+  enum class Path : std::uint8_t { Bytes, Blocks, WideBlocks };
+  static Path fastest() { return blocks::have_wide_blocks() ? Path::WideBlocks : Path::Blocks; }
+
+  explicit JisConverter(int kanji_code, Path path = fastest()) : code_(kanji_code), path_(path) {}
 
   // Room that convert() may need for `n` bytes: every byte can add a
-  // designation, and a lead byte kept from the previous piece completes here.
+  // designation, and a lead byte kept from the previous piece completes
+  // here. (Vector stores reach past what they keep only while a block's
+  // worth of bytes is still to come, whose room they use.)
   static constexpr std::size_t bound(std::size_t n) { return 3 * n + 8; }
 
   // Converts the next piece of the current line into `dst`, which has room
-  // for bound(src.size()) bytes; returns the number of bytes written. `Form`
-  // names the bytes written for each designation: JisForm, or a form of the
-  // caller's that writes what the designations will become.
-  template <class Form = JisForm>
+  // for bound(src.size()) bytes; returns the number of bytes written.
   std::size_t convert(std::span<const std::uint8_t> src, std::uint8_t* dst);
+
+  // Converts the next piece straight to what the escape scan would make of
+  // its JIS form (PrinterForm), as far as the first byte that would put an
+  // ESC of the text itself into JIS form: from there on the escape scan
+  // must see it. `text` is left holding the bytes not converted; `dst` has
+  // room for bound(text.size()) bytes.
+  std::size_t convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst);
 
   // Ends a line that stopped short of its line feed: a lead byte still
   // waiting for its second byte is dropped.
   void end_line();
 
  private:
-  template <class Form>
-  std::size_t convert_euc(std::span<const std::uint8_t> src, std::uint8_t* dst);
-  template <class Form>
-  std::size_t convert_sjis(std::span<const std::uint8_t> src, std::uint8_t* dst);
+  using Run = blocks::Run;
 
-  enum class Run : std::uint8_t { Single, Kanji, Kana };
+  template <class Form>
+  std::uint8_t* convert_euc(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* dst);
+  template <class Form>
+  std::uint8_t* convert_sjis(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* dst);
 
   template <class Form, class... Writers>
   void convert_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst,
@@ -58,6 +74,7 @@ class JisConverter {
   std::uint8_t* put_run(Run run, std::uint8_t* dst);
 
   int code_;
+  Path path_;
   Run run_ = Run::Single;
   std::uint8_t lead_ = 0;  // a lead byte (or SS2) waiting for the next byte; 0: none
   std::uint8_t skip_ = 0;  // bytes of a JIS X 0212 character still to skip

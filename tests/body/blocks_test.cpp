@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 // The vector pieces of the block conversion against the one arithmetic and
-// against bit-by-bit readings.
+// against bit-by-bit readings, and the vector paths of the conversion
+// against the byte-by-byte one.
 #include "body/blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "base/sjis.h"
+#include "body/to_jis.h"
+#include "support/job_bytes.h"
 
 namespace kanaprint {
 namespace {
@@ -46,6 +52,88 @@ TEST(Blocks, RunLeadsAlternateFromEachRunsStart) {
       if (lead) want |= std::uint64_t{1} << i;
     }
     ASSERT_EQ(blocks::run_leads(c), want) << std::hex << c;
+  }
+}
+
+using Bytes = std::vector<std::uint8_t>;
+using Path = JisConverter::Path;
+
+// Text of either encoding as long stretches of one kind of byte: ASCII with
+// line feeds, well-formed pairs of EUC-JP or Shift_JIS, half-width
+// katakana, and bytes drawn from the whole range, where torn and odd pairs,
+// single shifts and ESC are common. Stretches are long enough to fill the
+// 64-byte blocks and start anywhere in them.
+Bytes mixed_text(std::mt19937& rng) {
+  Bytes out;
+  const std::size_t size = 200 + rng() % 3000;
+  while (out.size() < size) {
+    const std::size_t n = 1 + rng() % 90;
+    const auto kind = static_cast<unsigned>(rng() % 6);
+    for (std::size_t i = 0; i < n; ++i) {
+      switch (kind) {
+        case 0: out.push_back(rng() % 30 == 0 ? 0x0A : static_cast<std::uint8_t>(0x20 + rng() % 0x5F)); break;
+        case 1: out.push_back(static_cast<std::uint8_t>(0xA1 + rng() % 0x5E)); break;  // EUC-JP pairs, or SJIS katakana
+        case 2: {  // Shift_JIS pairs
+          const auto lead = static_cast<unsigned>(rng() % 47);
+          out.push_back(static_cast<std::uint8_t>(lead < 31 ? 0x81 + lead : 0xE0 + lead - 31));
+          out.push_back(static_cast<std::uint8_t>(0x40 + rng() % 0xBD));
+          break;
+        }
+        case 3: out.push_back(0x8E), out.push_back(static_cast<std::uint8_t>(0xA1 + rng() % 0x3F)); break;
+        default: out.push_back(static_cast<std::uint8_t>(rng())); break;
+      }
+    }
+  }
+  return out;
+}
+
+// The output of converting `in` in pieces of random size along `path`: to
+// JIS form, or to printer form as far as each ESC, which then goes on a
+// byte in JIS form (marked, so that where each stop fell is compared too).
+std::string convert_along(Path path, int code, bool printer_form, const Bytes& in, unsigned seed) {
+  std::mt19937 rng(seed);
+  JisConverter converter(code, path);
+  std::string out;
+  std::span<const std::uint8_t> rest(in);
+  while (!rest.empty()) {
+    std::span<const std::uint8_t> piece = rest.first(std::min<std::size_t>(rest.size(), 1 + rng() % 700));
+    rest = rest.subspan(piece.size());
+    while (!piece.empty()) {
+      Bytes dst(JisConverter::bound(piece.size()));
+      std::size_t n = 0;
+      if (!printer_form) {
+        n = converter.convert(piece, dst.data());
+        piece = {};
+      } else {
+        n = converter.convert_to_esc(piece, dst.data());
+        if (!piece.empty()) {
+          n += converter.convert(piece.first(1), dst.data() + n);
+          dst[n++] = '|';
+          piece = piece.subspan(1);
+        }
+      }
+      out.append(reinterpret_cast<const char*>(dst.data()), n);
+    }
+  }
+  converter.end_line();
+  return out;
+}
+
+TEST(Blocks, VectorPathsGiveTheBytesOfTheByteByBytePath) {
+  std::vector<Path> paths = {Path::Blocks};
+  if (blocks::have_wide_blocks()) paths.push_back(Path::WideBlocks);
+  std::mt19937 rng(20240229);
+  for (int round = 0; round < 3000; ++round) {
+    const Bytes in = mixed_text(rng);
+    const int code = round % 2;
+    const bool printer_form = round % 3 != 0;
+    const unsigned seed = static_cast<unsigned>(rng());
+    const std::string want = convert_along(Path::Bytes, code, printer_form, in, seed);
+    for (const Path path : paths) {
+      ASSERT_EQ(tests::hex(convert_along(path, code, printer_form, in, seed)), tests::hex(want))
+          << "path " << static_cast<int>(path) << " code " << code << " printer form " << printer_form
+          << " in " << tests::hex(std::string(in.begin(), in.end()));
+    }
   }
 }
 

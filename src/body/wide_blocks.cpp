@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: Apache-2.0
+// The wide block conversion. A block of 64 bytes is read as masks of one
+// bit per byte; the byte-at-a-time rules of to_jis.cpp become arithmetic on
+// those masks, and the block is written eight bytes at a time by shuffles
+// from tables, with no branch on the text.
+#include "body/wide_blocks.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "body/blocks.h"
+#include "body/escape_scan.h"
+
+namespace kanaprint::blocks {
+
+bool have_wide_blocks() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  return have;
+}
+
+namespace {
+
+// The tables of the writer (plain data, built at compile time).
+//
+// kExpand[c]: eight bytes d0..d7 of a group with a command before each
+// byte i whose bit is set in c. The shuffle's source holds the data bytes
+// at 0..7 and the second byte of each one's command at 8..15; a slot of
+// 80 takes FS (the blend below puts it there, as the shuffle gives 0).
+struct Expand {
+  alignas(32) std::array<std::array<std::uint8_t, 32>, 256> slots;
+};
+constexpr Expand kExpand = [] {
+  Expand table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned at = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((c >> i) & 1) {
+        table.slots[c][at++] = 0x80;
+        table.slots[c][at++] = static_cast<std::uint8_t>(8 + i);
+      }
+      table.slots[c][at++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return table;
+}();
+
+// kCompress[k]: the bytes of a group whose bits are set in k, in order, at
+// 0..7, and their commands' second bytes at 8..15.
+struct Compress {
+  alignas(16) std::array<std::array<std::uint8_t, 16>, 256> slots;
+};
+constexpr Compress kCompress = [] {
+  Compress table{};
+  for (unsigned k = 0; k < 256; ++k) {
+    unsigned at = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      if ((k >> i) & 1) {
+        table.slots[k][at] = static_cast<std::uint8_t>(i);
+        table.slots[k][8 + at] = static_cast<std::uint8_t>(8 + i);
+        ++at;
+      }
+    }
+  }
+  return table;
+}();
+
+}  // namespace
+
+// Everything below is compiled for AVX2 and BMI2 and runs only when
+// have_wide_blocks() says so. It is all file-local: no inline function of a
+// header is compiled here for another processor than the rest.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
+#endif
+
+namespace {
+
+using V = __m256i;
+
+[[gnu::always_inline]] inline V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+[[gnu::always_inline]] inline void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+[[gnu::always_inline]] inline V splat(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+
+// Unsigned bytes in lo..hi: v - lo, wrapping, is at most hi - lo.
+[[gnu::always_inline]] inline V in_range(V v, int lo, int hi) {
+  const V d = _mm256_sub_epi8(v, splat(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat(hi - lo)), d);
+}
+[[gnu::always_inline]] inline V equal(V v, int b) { return _mm256_cmpeq_epi8(v, splat(b)); }
+
+// One bit per byte of a block from its two halves' byte masks.
+[[gnu::always_inline]] inline std::uint64_t bits(V lo, V hi) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+}
+
+// The reverse: a byte of FF for each set bit of m. Each byte of the
+// vector takes the byte of m that holds its bit, then tests that bit.
+[[gnu::always_inline]] inline V bytes_of(std::uint32_t m) {
+  const V spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(m)),
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3,
+                       3, 3, 3, 3, 3));
+  const V bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// A mask of the byte after each byte: bit 63 comes from the byte after the
+// block.
+[[gnu::always_inline]] inline std::uint64_t next_of(std::uint64_t m, bool after) { return (m >> 1) | (std::uint64_t{after} << 63); }
+
+// The bits of `seeds`, each carried on through the run of `dropped` bits
+// that starts at it, to the first bit after that run. A seed at the start
+// of a run, added to the run, clears it and carries into the bit above;
+// xor with the run gives the run and that bit. Seeds that are not in
+// `dropped` stay as they are.
+[[gnu::always_inline]] inline std::uint64_t carry_through(std::uint64_t seeds, std::uint64_t dropped) {
+  return (((seeds & dropped) + dropped) ^ dropped) | seeds;
+}
+
+// A classified block: which bytes are written (`kept`), which of them
+// begin a new run and so take a command first (`changes`), how many bytes
+// it takes, and the run after it.
+struct Plan {
+  std::uint64_t kept;
+  std::uint64_t changes;
+  unsigned length;
+  Run run;
+};
+
+// The runs of a block whose bytes are each a kanji byte, a katakana byte,
+// a single byte, or dropped, given the run before it. A kept byte changes
+// the run when its run is not that of the kept byte before it, dropped
+// bytes between them left aside: the bit of "the kept byte before was a
+// kanji byte" is the kanji bits moved up by one and carried through the
+// dropped bytes (the run before the block enters as a seed at bit 0).
+[[gnu::always_inline]] inline Plan plan_runs(std::uint64_t kanji, std::uint64_t kana, std::uint64_t singles, unsigned length,
+               Run run) {
+  const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+  kanji &= within;
+  kana &= within;
+  const std::uint64_t kept = kanji | kana | (singles & within);
+  const std::uint64_t dropped = within & ~kept;
+  const std::uint64_t after_kanji =
+      carry_through((kanji << 1) | std::uint64_t{run == Run::Kanji}, dropped) & kept;
+  const std::uint64_t after_kana = carry_through((kana << 1) | std::uint64_t{run == Run::Kana}, dropped) & kept;
+  const std::uint64_t changes = ((kanji ^ after_kanji) | (kana ^ after_kana)) & kept;
+  if (kept != 0) {
+    const std::uint64_t last = std::uint64_t{1} << (63 - std::countl_zero(kept));
+    run = (kanji & last) ? Run::Kanji : (kana & last) ? Run::Kana : Run::Single;
+  }
+  return {kept, changes, length, run};
+}
+
+// Where a block stops: before its first byte in `hard`, and before a lead
+// whose second byte is the block's 65th.
+[[gnu::always_inline]] inline unsigned length_of(std::uint64_t hard, std::uint64_t firsts) {
+  const unsigned length = hard != 0 ? static_cast<unsigned>(std::countr_zero(hard)) : 64u;
+  return (firsts >> 63) != 0 && length == 64 ? 63u : length;
+}
+
+// Writes a planned block: `data` is its 64 bytes as they are written,
+// `second` the second byte of the command each would take (& for a
+// kanji byte, . for any other). Each group of eight bytes is one shuffle
+// of 32 bytes: the group's data and second bytes broadcast to both halves
+// of a vector, compressed first to its kept bytes when some are dropped,
+// then spread out by kExpand with the commands between. The group's output
+// is its kept bytes and two bytes a change; the 32 bytes stored past that
+// are overwritten by the next group, or lie in the room's margin.
+template <bool kDrops>
+[[gnu::always_inline]] inline std::uint8_t* write_groups(const V (&data)[2], const V (&second)[2], const Plan& plan,
+                           std::uint8_t* dst) {
+  const V fs = splat(kFs);
+  for (unsigned half = 0; half < 2; ++half) {
+    const V low = _mm256_unpacklo_epi64(data[half], second[half]);   // groups 0 and 2 of the half
+    const V high = _mm256_unpackhi_epi64(data[half], second[half]);  // groups 1 and 3
+    const V groups[4] = {_mm256_permute2x128_si256(low, low, 0x00), _mm256_permute2x128_si256(high, high, 0x00),
+                         _mm256_permute2x128_si256(low, low, 0x11), _mm256_permute2x128_si256(high, high, 0x11)};
+    for (unsigned q = 0; q < 4; ++q) {
+      const unsigned at = 32 * half + 8 * q;
+      if (at >= plan.length) return dst;
+      const auto kept = static_cast<std::uint32_t>((plan.kept >> at) & 0xFF);
+      const auto changes = static_cast<std::uint32_t>((plan.changes >> at) & 0xFF);
+      V source = groups[q];
+      std::uint32_t spread = changes;
+      if constexpr (kDrops) {
+        const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress.slots[kept].data()));
+        source = _mm256_shuffle_epi8(source, _mm256_broadcastsi128_si256(order));
+        spread = _pext_u32(changes, kept);
+      }
+      const V slots = _mm256_load_si256(reinterpret_cast<const V*>(kExpand.slots[spread].data()));
+      store(dst, _mm256_blendv_epi8(_mm256_shuffle_epi8(source, slots), fs, slots));
+      dst += std::popcount(kept) + 2 * std::popcount(changes);
+    }
+  }
+  return dst;
+}
+
+// Writes a block that drops nothing, run by run: each run in 32-byte
+// stores from the block's bytes as they are written, and the command of
+// the next run after it. Real text changes runs every ten bytes or so, so
+// that a store a run costs less than a shuffle for every eight bytes.
+[[gnu::always_inline]] inline std::uint8_t* write_runs(const V (&data)[2], std::uint64_t kanji,
+                                                       const Plan& plan, std::uint8_t* dst) {
+  alignas(32) std::uint8_t bytes[96];
+  store(bytes, data[0]);
+  store(bytes + 32, data[1]);
+  std::uint64_t changes = plan.changes;
+  unsigned at = 0;
+  for (;;) {
+    const unsigned next = changes != 0 ? static_cast<unsigned>(std::countr_zero(changes)) : plan.length;
+    store(dst, load(bytes + at));
+    if (next - at > 32) store(dst + 32, load(bytes + at + 32));
+    dst += next - at;
+    if (changes == 0) return dst;
+    changes &= changes - 1;
+    dst[0] = kFs;
+    dst[1] = (kanji >> next) & 1 ? '&' : '.';
+    dst += 2;
+    at = next;
+  }
+}
+
+// Writes a block by its plan. Most blocks of real text drop nothing, and
+// many hold no change at all: those are stored as they are.
+[[gnu::always_inline]] inline std::uint8_t* write_planned(const V (&data)[2], std::uint64_t kanji,
+                                                        const Plan& plan, std::uint8_t* dst) {
+  const std::uint64_t within = plan.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << plan.length) - 1;
+  if (plan.kept == within) return write_runs(data, kanji, plan, dst);
+  // '&' and '.' differ in bit 08 alone.
+  static_assert(('.' ^ '&') == 0x08);
+  const V second[2] = {
+      _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x08))),
+      _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji >> 32)), splat(0x08)))};
+  return write_groups<true>(data, second, plan, dst);
+}
+
+[[gnu::always_inline]] inline bool is_cell(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
+
+// The byte tests of the blocks, and their masks over a block.
+template <V (*Test)(V)>
+[[gnu::always_inline]] inline std::uint64_t mask(const V (&v)[2]) {
+  return bits(Test(v[0]), Test(v[1]));
+}
+[[gnu::always_inline]] inline V is_esc(V x) { return equal(x, kEsc); }
+[[gnu::always_inline]] inline V is_line_feed(V x) { return equal(x, kLineFeed); }
+[[gnu::always_inline]] inline V is_euc_lead(V x) { return in_range(x, 0xA1, 0xFE); }
+[[gnu::always_inline]] inline V is_ss2(V x) { return equal(x, 0x8E); }
+[[gnu::always_inline]] inline V is_ss3(V x) { return equal(x, 0x8F); }
+[[gnu::always_inline]] inline V is_euc_cell(V x) { return in_range(_mm256_and_si256(x, splat(0x7F)), 0x21, 0x7E); }
+[[gnu::always_inline]] inline V is_sjis_lead(V x) { return _mm256_or_si256(in_range(x, 0x81, 0x9F), in_range(x, 0xE0, 0xEF)); }
+[[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range(x, 0x40, 0xFC); }
+
+// A block of bytes below 80 with no ESC, from any run: the bytes as they
+// are, after a command when the run was not single.
+[[gnu::always_inline]] inline bool put_ascii(const V (&v)[2], Run& run, std::uint8_t*& dst) {
+  if (bits(v[0], v[1]) != 0 || mask<is_esc>(v) != 0) return false;
+  if (run != Run::Single) {
+    *dst++ = kKanjiOff[0];
+    *dst++ = kKanjiOff[1];
+    run = Run::Single;
+  }
+  store(dst, v[0]);
+  store(dst + 32, v[1]);
+  dst += 64;
+  return true;
+}
+
+// EUC-JP, one block; returns the bytes it took (0: the block begins with a
+// byte the byte-at-a-time conversion must take).
+//
+// Tokens: a lead byte A1..FE takes the byte after it when that byte, its
+// high bit cleared, is 21..7E (a kanji) or when it is 80 or above (dropped
+// with the lead); SS2 always takes the byte after it; every other byte is
+// a token of one. The bytes that would take two are known for each byte
+// at once (the next byte is the mask moved down by one), and in each run
+// of such bytes the tokens start at even distances from the run's start
+// (run_leads): the byte before a run is never one that takes the run's
+// first byte. SS3 takes three bytes and stops a block.
+[[gnu::always_inline]] inline unsigned euc_block(const std::uint8_t* p, Run& run, std::uint8_t*& dst) {
+  const V v[2] = {load(p), load(p + 32)};
+  if (put_ascii(v, run, dst)) return 64;
+  const std::uint8_t after = p[64];
+  const std::uint64_t high = bits(v[0], v[1]);
+  const std::uint64_t lead = mask<is_euc_lead>(v);
+  const std::uint64_t ss2 = mask<is_ss2>(v);
+  const std::uint64_t ss3 = mask<is_ss3>(v);
+  const std::uint64_t esc = mask<is_esc>(v);
+  const std::uint64_t lf = mask<is_line_feed>(v);
+  const std::uint64_t cell = mask<is_euc_cell>(v);
+  const std::uint64_t cell_next = next_of(cell, is_cell(after & 0x7F));
+  const std::uint64_t takes_two = (lead & (cell_next | next_of(high, after >= 0x80))) | ss2;
+  const std::uint64_t firsts = run_leads(takes_two);
+  const std::uint64_t starts = ~(firsts << 1);
+  const std::uint64_t pairs = firsts & lead & cell_next;
+  const std::uint64_t kana_shifts = firsts & ss2;
+  // SS2 before a line feed ends the line; SS2 before an ESC writes that ESC.
+  const std::uint64_t hard = (starts & (ss3 | esc)) |
+                             (kana_shifts & (next_of(lf, after == kLineFeed) | next_of(esc, after == kEsc)));
+  const std::uint64_t kanji = pairs | (pairs << 1);
+  const Plan plan = plan_runs(kanji, kana_shifts << 1, starts & ~lead & ~ss2, length_of(hard, firsts), run);
+  if (plan.length == 0) return 0;
+  // Kanji bytes lose their high bit; single bytes and katakana keep theirs.
+  const V data[2] = {_mm256_andnot_si256(_mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x80)), v[0]),
+                     _mm256_andnot_si256(_mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji >> 32)), splat(0x80)), v[1])};
+  dst = write_planned(data, kanji & plan.kept, plan, dst);
+  run = plan.run;
+  return plan.length;
+}
+
+// Shift_JIS pairs to JIS at any position: each byte is mapped both as a
+// lead (with the byte after it, `next`) and as a trail, and `leads` and
+// `trails` choose. The arithmetic is base/sjis.h's: a trail above 7F first
+// drops by one; from 9E on it is a cell of the even row (t - 7D, and the
+// row one up), below that of the odd row (t - 1F); the odd row of a lead
+// is 2 * (lead - 71) + 1, or 2 * (lead - B1) + 1 from E0 on.
+[[gnu::always_inline]] inline V step(V t) { return _mm256_add_epi8(t, _mm256_cmpgt_epi8(_mm256_setzero_si256(), t)); }  // -1 above 7F
+[[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, splat(0x9E)), t); }
+
+[[gnu::always_inline]] inline V sjis_to_jis(V v, V next, V leads, V trails) {
+  const V t = step(v);
+  const V cell = _mm256_sub_epi8(_mm256_sub_epi8(t, splat(0x1F)), _mm256_and_si256(even_row(t), splat(0x5E)));
+  const V upper = _mm256_cmpeq_epi8(_mm256_max_epu8(v, splat(0xE0)), v);
+  const V base = _mm256_sub_epi8(v, _mm256_add_epi8(splat(0x71), _mm256_and_si256(upper, splat(0x40))));
+  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(base, base), splat(1)), even_row(step(next)));
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(v, cell, trails), row, leads);
+}
+
+// Shift_JIS, one block; as euc_block. A lead byte (81..9F, E0..EF) takes
+// the byte after it when that is a trail (40..FC: a kanji) or 80 or above
+// (dropped with the lead); a lead before any other byte is dropped alone.
+// Every other byte is single, half-width katakana included. Only an ESC of
+// the text stops a block.
+[[gnu::always_inline]] inline unsigned sjis_block(const std::uint8_t* p, Run& run, std::uint8_t*& dst) {
+  const V v[2] = {load(p), load(p + 32)};
+  if (put_ascii(v, run, dst)) return 64;
+  const std::uint8_t after = p[64];
+  const std::uint64_t high = bits(v[0], v[1]);
+  const std::uint64_t lead = mask<is_sjis_lead>(v);
+  const std::uint64_t trail = mask<is_sjis_trail>(v);
+  const std::uint64_t esc = mask<is_esc>(v);
+  const std::uint64_t trail_next = next_of(trail, after >= 0x40 && after <= 0xFC);
+  const std::uint64_t takes_two = lead & (trail_next | next_of(high, after >= 0x80));
+  const std::uint64_t firsts = run_leads(takes_two);
+  const std::uint64_t starts = ~(firsts << 1);
+  const std::uint64_t pairs = firsts & trail_next;
+  const std::uint64_t kanji = pairs | (pairs << 1);
+  const Plan plan = plan_runs(kanji, 0, starts & ~lead, length_of(starts & esc, firsts), run);
+  if (plan.length == 0) return 0;
+  const V data[2] = {
+      sjis_to_jis(v[0], load(p + 1), bytes_of(static_cast<std::uint32_t>(pairs)),
+                  bytes_of(static_cast<std::uint32_t>(pairs << 1))),
+      sjis_to_jis(v[1], load(p + 33), bytes_of(static_cast<std::uint32_t>(pairs >> 32)),
+                  bytes_of(static_cast<std::uint32_t>((pairs << 1) >> 32)))};
+  dst = write_planned(data, kanji & plan.kept, plan, dst);
+  run = plan.run;
+  return plan.length;
+}
+
+// Blocks of single bytes below 80 and whole pairs go the way of blocks.h,
+// whose stores a run are the fastest for them; the others are planned here.
+template <auto Classify, auto Singles, auto Pairs, unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
+void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
+  while (static_cast<std::size_t>(end - p) >= kLookahead) {
+    if (run != Run::Kana) {
+      const Block b = Classify(p);
+      if (b.kept != 0) {
+        bool in_pairs = run == Run::Kanji;
+        dst = write_block<PrinterForm>(p, b, in_pairs, dst, Singles, Pairs);
+        run = in_pairs ? Run::Kanji : Run::Single;
+        p += b.kept;
+        continue;
+      }
+    }
+    const unsigned taken = Wide(p, run, dst);
+    if (taken == 0) return;
+    p += taken;
+  }
+}
+
+}  // namespace
+
+void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
+  convert_wide<classify_euc, copy_low_bits, copy_low_bits, euc_block>(p, end, dst, run);
+}
+
+void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
+  convert_wide<classify_sjis, copy_bytes, copy_sjis_pairs, sjis_block>(p, end, dst, run);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+}  // namespace kanaprint::blocks

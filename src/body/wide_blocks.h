@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+// EUC-JP and Shift_JIS straight to printer form, sixty-four bytes at a time
+// in 32-byte vectors (AVX2 and BMI2, where the processor has them). Unlike
+// the blocks of blocks.h, these take every byte but a few rare ones: torn
+// and odd pairs and single shifts are decided for the whole block at once.
+#pragma once
+
+#include <cstdint>
+
+namespace kanaprint::blocks {
+
+// The run a conversion is in between pieces of text.
+enum class Run : std::uint8_t { Single, Kanji, Kana };
+
+// Whether this processor runs the functions below.
+bool have_wide_blocks();
+
+// Convert blocks while at least kLookahead (blocks.h) bytes remain, and
+// stop before a byte that the byte-at-a-time conversion must take: an ESC
+// of the text (it needs the escape scan), SS3, or SS2 before a line feed or
+// an ESC. `run` is the run before the blocks and after them; `dst` has room
+// for three bytes a byte, and 32 more.
+void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run);
+void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run);
+
+}  // namespace kanaprint::blocks
