@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
@@ -314,6 +317,46 @@ void report_counts(const text::TextCounts& c, bool gaiji, std::FILE* err) {
   std::fprintf(err, ", %zu control characters left out\n", c.controls);
 }
 
+// PAGE: lines go out a batch at a time: a write for each page would cost
+// more than the page itself on plain text, and a large job has tens of
+// thousands. A batch is written whole (its lines are never torn) when it
+// is full, when a tenth of a second has passed since the last, and at the
+// end.
+class PageLines {
+ public:
+  explicit PageLines(std::FILE* err) : err_(err) {}
+  ~PageLines() { flush(); }
+  PageLines(const PageLines&) = delete;
+  PageLines& operator=(const PageLines&) = delete;
+
+  void page(std::size_t number, int copies) {
+    char line[64] = "PAGE: ";  // and at most 20 digits, a space, 11 characters, a line end
+    char* end = std::to_chars(line + 6, line + 26, number).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, line + 62, copies).ptr;
+    *end++ = '\n';
+    batch_.append(line, end);
+    if (batch_.size() >= kBatch || Clock::now() - last_ >= kEvery) flush();
+  }
+
+  void flush() {
+    last_ = Clock::now();
+    if (batch_.empty()) return;
+    std::fwrite(batch_.data(), 1, batch_.size(), err_);
+    std::fflush(err_);
+    batch_.clear();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::size_t kBatch = 4096;
+  static constexpr Clock::duration kEvery = std::chrono::milliseconds(100);
+
+  std::FILE* err_;
+  std::string batch_;
+  Clock::time_point last_ = Clock::now();
+};
+
 }  // namespace
 
 std::string escaped(const char* text) {
@@ -382,9 +425,8 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
     in = file.get();
   }
 
-  const auto page_done = [err](std::size_t page, int copies) {
-    std::fprintf(err, "PAGE: %zu %d\n", page, copies);
-  };
+  PageLines page_lines(err);
+  const auto page_done = [&page_lines](std::size_t page, int copies) { page_lines.page(page, copies); };
   std::optional<glyphs::FontCharacters> font;
   if (job.gaiji) {
     font.emplace(job.settings.kanji_typeface);
@@ -406,6 +448,7 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   }
   file.reset();
   const int status = text_job.finish(read_error);
+  page_lines.flush();
   if (text_job.refused()) {
     std::fputs("ERROR: The print file is not text: no reading of it fits (name its encoding with KanjiCode to "
                "print it all the same)\n",

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The JIS X 0208 table, generated from the C library's iconv by
 // make-jis0208-table.sh so that nothing depends on the converter of the
-// machine it runs on, and its inverse, built by the compiler from it.
+// machine it runs on, and its inverse, built by the compiler from it, by
+// code point and by the payload of three-byte UTF-8.
 #include "printer/jis0208.h"
 
 namespace kanaprint::printer {
@@ -31,9 +32,24 @@ constexpr std::array<JisCode, 0x10000> invert() {
   return codes;
 }
 
+constexpr std::array<JisCode, 0x10000> kCodes = invert();
+
+// Payload bits b0..b3 are the lead byte's, b4..b9 the first continuation
+// byte's, b10..b15 the second's: the code point is those of the lead on top.
+constexpr std::array<std::uint16_t, 0x10000> by_payload() {
+  std::array<std::uint16_t, 0x10000> euc{};
+  for (std::uint32_t payload = 0; payload < 0x10000; ++payload) {
+    const std::uint32_t c = (payload & 0x0F) << 12 | (payload >> 4 & 0x3F) << 6 | (payload >> 10);
+    const JisCode code = c >= 0x800 ? kCodes[c] : 0;
+    if (code != 0) euc[payload] = static_cast<std::uint16_t>((jis_cell(code) | 0x80) << 8 | (jis_row(code) | 0x80));
+  }
+  return euc;
+}
+
 }  // namespace
 
-extern constexpr std::array<JisCode, 0x10000> kJisOfCharacter = invert();
+extern constexpr std::array<JisCode, 0x10000> kJisOfCharacter = kCodes;
+extern constexpr std::array<std::uint16_t, 0x10000> kEucOfUtf8Payload = by_payload();
 
 char32_t jis0208_character(std::uint8_t row, std::uint8_t cell) {
   if (row < kFirst || row > kLast || cell < kFirst || cell > kLast) return 0;

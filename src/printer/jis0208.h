@@ -35,4 +35,18 @@ extern const std::array<JisCode, 0x10000> kJisOfCharacter;
 // The JIS X 0208 code of `c`, or 0 when the set has no such character.
 inline JisCode jis0208_code(char32_t c) { return c < kJisOfCharacter.size() ? kJisOfCharacter[c] : 0; }
 
+// The same table read the way three-byte UTF-8 text reaches it, for text
+// that streams: indexed by the sequence's sixteen payload bits as they lie
+// in its bytes (the lead byte's low four bits, then each continuation
+// byte's low six, from bit 0 up), the EUC-JP pair of the character as a
+// word whose low byte comes first, or 0 where the character has no code or
+// is below U+0800 (an overlong form).
+extern const std::array<std::uint16_t, 0x10000> kEucOfUtf8Payload;
+
+// The payload of a three-byte sequence, from its bytes as a little-endian
+// word (a fourth byte above them is left out).
+constexpr std::uint32_t utf8_payload(std::uint32_t bytes) {
+  return (bytes & 0x0F) | (bytes >> 4 & 0x3F0) | (bytes >> 6 & 0xFC00);
+}
+
 }  // namespace kanaprint::printer

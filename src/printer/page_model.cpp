@@ -183,6 +183,14 @@ GraphicsPlacement PageModel::graphics(std::int64_t width) {
   return placed;
 }
 
+// The n-th line feed keeps to the page when y + n * spacing still fits.
+std::int64_t PageModel::lines_left() const {
+  const std::int64_t room = page_length_ - bottom_skip_ - y_ - spacing_;
+  if (room < 0) return 0;
+  if (spacing_ == 0) return std::numeric_limits<std::int64_t>::max();
+  return room / spacing_;
+}
+
 void PageModel::finish() {
   if (marked_) form_feed();
 }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -82,9 +83,20 @@ class PageModel {
   // The room left on the line: characters of this total width or less go
   // on it without a wrap, and advance() places them at once.
   std::int64_t room() const { return right_ - line_start(); }
+  // The room of a whole line, from the left margin.
+  std::int64_t line_room() const { return right_ - left_; }
   void advance(std::int64_t width) {
     x_ = line_start() + width;
     marked_ = true;
+  }
+
+  // Line feeds that keep to this page: each of the next lines_left() line
+  // feeds starts a line on it, as next_line() does at once (a later one
+  // ends the page). Quick placing of many lines, with room() and advance().
+  std::int64_t lines_left() const;
+  void next_line() {
+    x_ = left_;
+    y_ += spacing_;
   }
 
   // The end of the stream: the last page counts when something was printed

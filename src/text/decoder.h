@@ -44,6 +44,11 @@ class Decoder {
   std::size_t finish(char32_t* out);
 
   Encoding encoding() const { return encoding_; }
+  // No character is begun: the next byte starts one, in the state the
+  // text began with.
+  bool between_characters() const {
+    return kept_size_ == 0 && g0_ == JisSet::kAscii && !shifted_;
+  }
 
  private:
   // Decodes whole characters from `in`, stopping before one that `in` cuts

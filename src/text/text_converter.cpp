@@ -18,11 +18,13 @@
 #include "text/text_converter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/bytes.h"
 #include "printer/page_layout.h"
 #include "text/detect.h"
+#include "text/plain.h"
 #include "text/substitution.h"
 
 namespace kanaprint::text {
@@ -35,6 +37,15 @@ constexpr char32_t kHalfWidthLast = 0xFF9F;
 constexpr char32_t kYenSign = 0xA5;  // 5C under the printer's Japan set
 constexpr char32_t kVoicedMark = 0x3099;
 constexpr char32_t kSemiVoicedMark = 0x309A;
+
+// The first byte from `from` on that is no space, HT, LF or CR, before `to`.
+std::size_t first_printing(const std::uint8_t* text, std::size_t from, std::size_t to) {
+  while (from < to && (text[from] == ' ' || text[from] < 0x20)) ++from;
+  return from;
+}
+
+// The bits below bit n.
+constexpr std::uint64_t below(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
 printer::Action action_of(char32_t c) {
   switch (c) {
@@ -67,6 +78,8 @@ TextConverter::TextConverter(const Settings& settings, Output& output)
   for (const PageRange& r : settings_.pages) last_selected_ = std::max(last_selected_, r.last);
   selected_ = selected(1);
   chars_.resize(Decoder::bound(kBlock));
+  plain_.resize(kBlock);
+  blocks_.resize(plain_blocks_bound(kBlock));
   out_.resize(kOutBlock);
   if (settings_.encoding && !is_unicode_encoding(*settings_.encoding)) decoder_.emplace(*settings_.encoding);
 }
@@ -90,11 +103,7 @@ bool TextConverter::feed(std::span<const std::uint8_t> bytes) {
       // the first byte that does not is where the decision starts.
       const auto end = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b >= 0x80 || b == kEsc; });
       const auto n = static_cast<std::size_t>(end - bytes.begin());
-      for (std::size_t at = 0; at < n; at += kBlock) {
-        const std::size_t part = std::min(kBlock, n - at);
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), part, chars_.begin());
-        convert({chars_.data(), part});
-      }
+      take_seven_bit(bytes.first(n));
       bytes = bytes.subspan(n);
       if (bytes.empty()) break;
     }
@@ -124,23 +133,321 @@ bool TextConverter::decide() {
   }
   first_window_ = false;
   if (d.kind == Detection::kAscii) {
-    for (std::size_t at = 0; at < window.size(); at += kBlock) {
-      const std::size_t part = std::min(kBlock, window.size() - at);
-      std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(at), part, chars_.begin());
-      convert({chars_.data(), part});
-    }
+    take_seven_bit(window);
     return !stopped_;
   }
   decoder_.emplace(d.encoding);
   return decode(window);
 }
 
+// Plain runs are taken whole; what is between them is decoded a character
+// at a time, and a character cut by the end of `bytes` waits in the
+// decoder for the next bytes.
 bool TextConverter::decode(std::span<const std::uint8_t> bytes) {
-  for (std::size_t at = 0; at < bytes.size() && !stopped_ && !past_last_; at += kBlock) {
-    const std::size_t n = decoder_->decode(bytes.subspan(at, std::min(kBlock, bytes.size() - at)), chars_.data());
-    convert({chars_.data(), n});
+  const Encoding e = decoder_->encoding();
+  const bool runs = settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp);
+  while (!bytes.empty() && !stopped_ && !past_last_) {
+    if (runs && decoder_->between_characters()) {
+      bytes = bytes.subspan(take_plain(bytes));
+      if (bytes.empty()) break;
+    }
+    const std::size_t n = runs ? next_character(bytes) : std::min(kBlock, bytes.size());
+    convert({chars_.data(), decoder_->decode(bytes.first(n), chars_.data())});
+    bytes = bytes.subspan(n);
   }
   return !stopped_;
+}
+
+// The bytes of the character that `bytes` begins with, as far as they go:
+// a lead byte and its continuation bytes in UTF-8, a pair or an SS3
+// triple in EUC-JP; one byte to complete a character cut off before.
+std::size_t TextConverter::next_character(std::span<const std::uint8_t> bytes) const {
+  if (!decoder_->between_characters()) return 1;
+  std::size_t n = 1;
+  if (decoder_->encoding() == Encoding::kUtf8) {
+    while (n < bytes.size() && n < kBlock && (bytes[n] & 0xC0) == 0x80) ++n;
+    return n;
+  }
+  const std::uint8_t b = bytes[0];
+  n = b == 0x8F ? 3 : b >= 0x8E ? 2 : 1;
+  return std::min(n, bytes.size());
+}
+
+// The plain text at the front of `bytes` (see plain.h), placed a block at
+// a time; returns the bytes taken. EUC-JP is placed where it lies; UTF-8
+// is written as EUC-JP first.
+std::size_t TextConverter::take_plain(std::span<const std::uint8_t> bytes) {
+  const bool euc = decoder_->encoding() == Encoding::kEucJp;
+  std::size_t taken = 0;
+  while (taken < bytes.size() && !past_last_) {
+    const auto part = bytes.subspan(taken, std::min(kBlock, bytes.size() - taken));
+    std::size_t read = 0;
+    if (euc) {
+      const PlainScan scan = scan_plain_euc(part, blocks_.data());
+      place_plain(part.first(scan.bytes), {blocks_.data(), scan.blocks});
+      read = scan.bytes;
+    } else {
+      const PlainRun run = plain_utf8_to_euc(part, plain_.data());
+      const std::span<const std::uint8_t> text(plain_.data(), run.written);
+      place_plain(text, {blocks_.data(), plain_blocks(text, blocks_.data())});
+      read = run.read;
+    }
+    taken += read;
+    if (read < part.size()) break;
+  }
+  return taken;
+}
+
+// Seven-bit text while no encoding is told: its plain runs placed whole,
+// the rest (controls) a character at a time.
+void TextConverter::take_seven_bit(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty() && !past_last_) {
+    const auto part = bytes.first(std::min(kBlock, bytes.size()));
+    if (settings_.whole_runs) {
+      const PlainScan scan = scan_plain_euc(part, blocks_.data());
+      place_plain(part.first(scan.bytes), {blocks_.data(), scan.blocks});
+      bytes = bytes.subspan(scan.bytes);
+    }
+    std::size_t n = 0;
+    while (n < bytes.size() && n < kBlock && !(settings_.whole_runs && plain_seven_bit(bytes[n]))) ++n;
+    std::copy_n(bytes.begin(), n, chars_.begin());
+    convert({chars_.data(), n});
+    bytes = bytes.subspan(n);
+  }
+}
+
+// Plain text, EUC-JP, in its blocks, placed. The width of a run of
+// characters is its length in bytes times the column, so a line that fits
+// moves the model once, and the line feeds that keep to the page
+// (lines_left()) need no check of their own. A block with line feeds only
+// and lines that all fit is placed at once. On a chosen page the bytes go
+// on as they stand, from the first that prints to the last, in one piece
+// until a page ends or a line wraps (settle()); the white space after the
+// last character that prints is held, as put() holds it.
+void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<const PlainBlock> blocks) {
+  const std::uint8_t* const text = euc.data();
+  const std::int64_t column = model_.column();
+  // A line within a block fits a line of its own.
+  const bool wide = model_.line_room() >= 64 * column;
+  const bool lines = settings_.missing != nullptr;  // the printed lines are followed (span_)
+  const auto last_bit = [](std::uint64_t bits) { return static_cast<std::size_t>(63 - std::countl_zero(bits)); };
+  std::size_t settled = 0;
+  std::size_t printed = 0;
+  std::int64_t feeds = model_.lines_left();
+  std::size_t at = 0;
+  for (const PlainBlock& b : blocks) {
+    if (past_last_) break;
+    const std::size_t end = at + b.size;
+    const auto block_lines = static_cast<std::int64_t>(b.lines);
+    const std::size_t first = b.line_feeds != 0 ? at + static_cast<std::size_t>(std::countr_zero(b.line_feeds)) : end;
+    const auto first_width = static_cast<std::int64_t>(first - at) * column;
+    if (b.controls == b.line_feeds && block_lines <= feeds && wide && first_width <= model_.room()) {
+      if (first > at) model_.advance(first_width);
+      if (block_lines > 0) {
+        for (std::int64_t i = 0; i < block_lines; ++i) model_.next_line();
+        feeds -= block_lines;
+        const std::size_t last = at + last_bit(b.line_feeds) + 1;
+        // Characters between the line feeds mark the page too.
+        if (end > last || (~b.line_feeds & below(b.size)) != 0) model_.advance(static_cast<std::int64_t>(end - last) * column);
+      }
+      if (b.printing != 0) printed = at + last_bit(b.printing) + 1;
+      if (lines) follow_lines(at, b, 0, b.size);
+      at = end;
+      continue;
+    }
+    // A line at a time: HT and CR, a page that ends, a line that wraps.
+    std::size_t from = at;
+    for (std::uint64_t controls = b.controls;; controls &= controls - 1) {
+      const std::size_t c = controls != 0 ? at + static_cast<std::size_t>(std::countr_zero(controls)) : end;
+      if (c > from) {
+        const auto width = static_cast<std::int64_t>(c - from) * column;
+        if (width <= model_.room()) {
+          model_.advance(width);
+          const std::uint64_t printing = b.printing & below(c - at) & ~below(from - at);
+          if (printing != 0) printed = at + last_bit(printing) + 1;
+          if (lines) follow_lines(at, b, from - at, c - at);
+        } else if (!wrap(from, c, at, b, feeds, printed)) {
+          settle(text, settled, printed, from);
+          place_cut(text, from, c, at, b.trails);
+          settled = printed = c;
+          feeds = model_.lines_left();
+        }
+      }
+      if (controls == 0 || past_last_) break;
+      if (text[c] != kLineFeed) {
+        model_.control(action_of(text[c]));  // HT or CR
+        if (lines && text[c] == kCarriageReturn) span_.end_line(c + 1, false);
+      } else if (feeds > 0) {
+        --feeds;
+        model_.next_line();
+        if (lines) span_.end_line(c + 1, false);
+      } else {  // the line feed that ends the page
+        model_.control(printer::Action::kLineFeed);
+        settle(text, settled, printed, c);
+        line_open_ = false;  // the printer prints its line
+        wrapped_ = false;
+        page_ended(kLineFeed);
+        settled = printed = c + 1;
+        feeds = model_.lines_left();
+      }
+      from = c + 1;
+    }
+    at = end;
+  }
+  settle(text, settled, printed, at);
+  // The character before what comes next, as put() leaves it.
+  if (at == 0 || past_last_) return;
+  kana_at_end_ = false;
+  if (text[at - 1] < 0x80) {
+    previous_ = text[at - 1];
+    return;
+  }
+  previous_ = printer::jis0208_character(text[at - 2] & 0x7F, text[at - 1] & 0x7F);
+  kana_at_end_ = selected_;
+}
+
+// The printed lines that the part `from`..`to` of a block (bit offsets)
+// ends and begins: its line feeds end lines, and its first character after
+// each begins one.
+void TextConverter::follow_lines(std::size_t at, const PlainBlock& b, std::size_t from, std::size_t to) {
+  const std::uint64_t part = below(to) & ~below(from);
+  std::uint64_t feeds = b.line_feeds & part;
+  for (std::size_t start = from;;) {
+    const std::size_t next = feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) : to;
+    const std::uint64_t printing = b.printing & below(next) & ~below(start);
+    if (printing != 0) span_.print(at + static_cast<std::size_t>(std::countr_zero(printing)));
+    if (feeds == 0) return;
+    span_.end_line(at + next + 1, false);
+    start = next + 1;
+    feeds &= feeds - 1;
+  }
+}
+
+// The plain text from `settled` to `to` goes on: from `settled` to
+// `printed` as it stands, the rest as held white space. With user-defined
+// kanji, the printed lines it holds are those put() would have begun and
+// ended, a character at a time: the last line begun in it is begun where it
+// begins (its definitions go there), and the lines before it leave the
+// codes as any lines of plain text leave them (UserKanjiSlots). A run that
+// a line end follows goes on from where it lies.
+void TextConverter::settle(const std::uint8_t* text, std::size_t settled, std::size_t printed, std::size_t to) {
+  const bool lines = settings_.missing != nullptr;
+  const SpanLines span = span_;
+  span_ = SpanLines{};
+  if (!selected_) {
+    if (span.end != SpanLines::kNone) {
+      line_open_ = false;
+      wrapped_ = span.end_wrapped;
+    }
+    return;
+  }
+  // White space before the first character that prints is held, as
+  // before any character: a line begins with what prints.
+  const std::size_t first = printed > settled ? first_printing(text, settled, printed) : printed;
+  if (first > settled) white(text + settled, first - settled);
+  settled = first;
+  if (printed > settled) {
+    const bool last_line = lines && span.open != SpanLines::kNone;
+    const std::size_t until = last_line ? span.open : printed;
+    if (until > settled) content_run(text + settled, until - settled, !lines || span.end != SpanLines::kNone);
+    if (lines && span.opens >= 2) slots_.begin_line(false);
+    if (last_line) {
+      line_open_ = false;
+      wrapped_ = span.open_wrapped;
+      if (until > settled) kanji_at_end_ = text[until - 1] >= 0x80;
+      content_run(text + until, printed - until, false);
+    } else if (lines && span.opens >= 1) {
+      slots_.begin_line(span.open_wrapped);
+    }
+    kanji_at_end_ = text[printed - 1] >= 0x80;
+  }
+  if (to > printed) white(text + printed, to - printed);
+  if (span.end != SpanLines::kNone && (span.open == SpanLines::kNone || printed <= settled)) {
+    line_open_ = false;
+    wrapped_ = span.end_wrapped;
+  }
+}
+
+// Plain text from `from` to `to` within the block at `block` that passes
+// the right margin, where the printer wraps it onto lines that keep to the
+// page: the characters that fit each line go on it (a kanji that the
+// margin cuts wraps whole), and no byte marks the wraps. False, with
+// nothing placed, where a wrap would end the page or a character is wider
+// than the line: place_cut() places that.
+bool TextConverter::wrap(std::size_t from, std::size_t to, std::size_t block, const PlainBlock& b,
+                         std::int64_t& feeds, std::size_t& printed) {
+  const std::size_t start = from;
+  const std::int64_t column = model_.column();
+  const std::int64_t line = model_.line_room() / column;  // columns of a whole line
+  std::int64_t room = model_.room() / column;
+  std::int64_t wraps = 0;
+  // Count the wraps first: the model moves only when all keep to the page.
+  for (std::size_t at = from; static_cast<std::int64_t>(to - at) > room;) {
+    std::size_t fit = at + static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+    if ((b.trails >> (fit - block) & 1) != 0) --fit;
+    if (fit == at && room == line) return false;
+    if (++wraps > feeds) return false;
+    at = fit;
+    room = line;
+  }
+  const bool lines = settings_.missing != nullptr;
+  room = model_.room() / column;
+  while (static_cast<std::int64_t>(to - from) > room) {
+    std::size_t fit = from + static_cast<std::size_t>(std::max<std::int64_t>(room, 0));
+    if ((b.trails >> (fit - block) & 1) != 0) --fit;
+    model_.advance(static_cast<std::int64_t>(fit - from) * column);
+    model_.next_line();
+    if (lines) {
+      follow_lines(block, b, from - block, fit - block);
+      span_.end_line(fit, true);
+    }
+    from = fit;
+    room = line;
+  }
+  model_.advance(static_cast<std::int64_t>(to - from) * column);
+  if (lines) follow_lines(block, b, from - block, to - block);
+  feeds -= wraps;
+  const std::uint64_t printing = b.printing & below(to - block) & ~below(start - block);
+  if (printing != 0) printed = block + static_cast<std::size_t>(63 - std::countl_zero(printing)) + 1;
+  return true;
+}
+
+// Plain text from `from` to `to` within the block at `block` that passes
+// the right margin: the characters that fit go on, and the one at the
+// margin wraps as place() decides; a kanji that the margin cuts (its trail
+// is marked in `trails`) wraps whole.
+void TextConverter::place_cut(const std::uint8_t* text, std::size_t from, std::size_t to, std::size_t block,
+                              std::uint64_t trails) {
+  const std::int64_t column = model_.column();
+  while (from < to && !past_last_) {
+    const std::int64_t room = model_.room();
+    std::size_t fit = room >= column ? from + std::min(to - from, static_cast<std::size_t>(room / column)) : from;
+    if (fit < to && (trails >> (fit - block) & 1) != 0) --fit;
+    if (fit > from) {
+      model_.advance(static_cast<std::int64_t>(fit - from) * column);
+      if (selected_) emit(text + from, fit - from);
+      from = fit;
+      continue;
+    }
+    const std::size_t n = text[from] >= 0x80 ? 2 : 1;
+    place(static_cast<std::int64_t>(n) * column, text + from, n, text[from] != ' ');
+    from += n;
+  }
+}
+
+// Bytes of a chosen page within one printed line, as put() would hand them
+// on one at a time: spaces before the first character that prints and
+// after the last are held.
+void TextConverter::emit(const std::uint8_t* bytes, std::size_t n) {
+  const std::size_t first = first_printing(bytes, 0, n);
+  std::size_t printed = n;
+  while (printed > first && bytes[printed - 1] == ' ') --printed;
+  if (first > 0) white(bytes, first);
+  if (printed > first) {
+    content_run(bytes + first, printed - first, false);
+    kanji_at_end_ = bytes[printed - 1] >= 0x80;
+  }
+  if (printed < n) white(bytes + printed, n - printed);
 }
 
 void TextConverter::finish() {
@@ -396,12 +703,37 @@ void TextConverter::content(const std::uint8_t* bytes, std::size_t n) {
   kanji_at_end_ = n == 2 && bytes[0] >= 0xA1;
 }
 
-void TextConverter::white(const std::uint8_t* bytes, std::size_t n) {
-  if (pending_.size() + n > kMaxPending) {
-    content(bytes, n);
-    return;
+// A run of plain text that prints, which may hold several lines; the
+// caller says what its last character leaves kanji_at_end_. With `direct`
+// (no printed line of it can still take a definition), a long run goes on
+// from where it lies, but for its last character, which a combining mark
+// after it may still change.
+void TextConverter::content_run(const std::uint8_t* bytes, std::size_t n, bool direct) {
+  open_content();
+  kana_at_end_ = false;  // the text handed on no longer ends with it
+  if (direct && n >= kDirect) {
+    const std::size_t last = bytes[n - 1] >= 0x80 ? 2 : 1;
+    line_held_ = false;
+    hand_on();
+    if (!stopped_ && !output_.text({bytes, n - last})) stopped_ = true;
+    bytes += n - last;
+    n = last;
   }
-  pending_.insert(pending_.end(), bytes, bytes + n);
+  append(bytes, n);
+}
+
+// Held up to kMaxPending bytes; the byte past that goes on, with all that
+// was held before it.
+void TextConverter::white(const std::uint8_t* bytes, std::size_t n) {
+  while (n > 0) {
+    const std::size_t room = pending_.size() < kMaxPending ? kMaxPending - pending_.size() : 0;
+    const std::size_t held = std::min(n, room);
+    pending_.insert(pending_.end(), bytes, bytes + held);
+    if (held == n) return;
+    content(bytes + held, 1);
+    bytes += held + 1;
+    n -= held + 1;
+  }
 }
 
 void TextConverter::flush_pending() {
@@ -412,10 +744,19 @@ void TextConverter::flush_pending() {
   pending_breaks_.clear();
 }
 
-// Nothing to append may come with no bytes at all (an empty vector's data).
+// More than the buffer holds (page ends held in a row) goes on in pieces:
+// the job takes its text cut anywhere.
 void TextConverter::append(const std::uint8_t* bytes, std::size_t n) {
-  if (n == 0) return;
+  if (n == 0) return;  // `bytes` may be an empty vector's null
   if (out_used_ + n > out_.size()) hand_on();
+  while (n > out_.size() - out_used_) {
+    const std::size_t part = out_.size() - out_used_;
+    std::memcpy(out_.data() + out_used_, bytes, part);
+    out_used_ += part;
+    bytes += part;
+    n -= part;
+    hand_on();
+  }
   std::memcpy(out_.data() + out_used_, bytes, n);
   out_used_ += n;
 }

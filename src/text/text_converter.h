@@ -19,6 +19,7 @@
 #include "printer/user_kanji.h"
 #include "text/decoder.h"
 #include "text/encoding.h"
+#include "text/plain.h"
 #include "text/user_kanji_slots.h"
 
 namespace kanaprint::text {
@@ -82,6 +83,9 @@ class TextConverter {
     // model starts from what it sets.
     std::span<const std::uint8_t> prologue;
     MissingCharacters* missing = nullptr;
+    // Plain text (text/plain.h) placed a run at a time; off, a character
+    // at a time. Both give the same bytes and pages.
+    bool whole_runs = true;
   };
 
   TextConverter(const Settings& settings, Output& output);
@@ -107,9 +111,43 @@ class TextConverter {
   static constexpr std::size_t kOutBlock = 64 * 1024;    // text handed on at a time
   static constexpr std::size_t kMaxPending = 64 * 1024;  // white space held after the last character
   static constexpr std::size_t kMaxLineHeld = 16 * 1024;  // a line held for definitions to go before it
+  static constexpr std::size_t kDirect = 1024;            // text handed on where it lies, not copied
+
+  // The printed lines of the plain text not yet settled, for user-defined
+  // kanji: the last line end, and the line begun after it.
+  struct SpanLines {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t end = kNone;    // just after the last line end (LF, CR or a wrap)
+    bool end_wrapped = false;   // that line end is a wrap
+    std::size_t open = kNone;   // the first character after it, where the last line begun begins
+    bool open_wrapped = false;  // the line end before that line is a wrap
+    int opens = 0;              // lines begun after line ends, counted up to 2
+    void end_line(std::size_t at, bool wrap) {
+      end = at;
+      end_wrapped = wrap;
+      open = kNone;
+    }
+    void print(std::size_t at) {
+      if (end == kNone || open != kNone) return;
+      open = at;
+      open_wrapped = end_wrapped;
+      opens = opens < 2 ? opens + 1 : 2;
+    }
+  };
 
   bool decide();
   bool decode(std::span<const std::uint8_t> bytes);
+  std::size_t next_character(std::span<const std::uint8_t> bytes) const;
+  std::size_t take_plain(std::span<const std::uint8_t> bytes);
+  void take_seven_bit(std::span<const std::uint8_t> bytes);
+  void place_plain(std::span<const std::uint8_t> euc, std::span<const PlainBlock> blocks);
+  void follow_lines(std::size_t at, const PlainBlock& b, std::size_t from, std::size_t to);
+  void settle(const std::uint8_t* text, std::size_t settled, std::size_t printed, std::size_t to);
+  bool wrap(std::size_t from, std::size_t to, std::size_t block, const PlainBlock& b, std::int64_t& feeds,
+            std::size_t& printed);
+  void place_cut(const std::uint8_t* text, std::size_t from, std::size_t to, std::size_t block,
+                 std::uint64_t trails);
+  void emit(const std::uint8_t* bytes, std::size_t n);
   void convert(std::span<const char32_t> chars);
   void put(char32_t c);
   void put_missing(char32_t c);
@@ -123,6 +161,7 @@ class TextConverter {
   void page_ended(std::optional<std::uint8_t> break_byte);
   void open_content();
   void content(const std::uint8_t* bytes, std::size_t n);
+  void content_run(const std::uint8_t* bytes, std::size_t n, bool direct);
   void white(const std::uint8_t* bytes, std::size_t n);
   void flush_pending();
   void append(const std::uint8_t* bytes, std::size_t n);
@@ -171,9 +210,12 @@ class TextConverter {
   std::size_t line_start_ = 0;
   bool kanji_before_line_ = false;
   bool kanji_at_end_ = false;     // the last character handed on or held is a kanji
+  SpanLines span_;
 
   TextCounts counts_;
   std::vector<char32_t> chars_;
+  std::vector<std::uint8_t> plain_;  // UTF-8 plain text as EUC-JP
+  std::vector<PlainBlock> blocks_;   // what the plain text holds
   std::vector<std::uint8_t> out_;
   std::size_t out_used_ = 0;
 };

@@ -148,6 +148,7 @@ TextConverter::Settings converter_settings(const TextSettings& text, std::span<c
   s.paper = paper_of(text.paper);
   s.prologue = prologue;
   s.missing = text.missing;
+  s.whole_runs = text.whole_runs;
   return s;
 }
 

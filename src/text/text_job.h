@@ -34,6 +34,9 @@ struct TextSettings {
   int copies = 1;
   std::vector<PageRange> pages;      // none: every page
   MissingCharacters* missing = nullptr;
+  // Plain text placed a run at a time (text/plain.h); off, a character at
+  // a time, which gives the same bytes: for tests.
+  bool whole_runs = true;
 };
 
 // The job's settings as kanaprint's: the line spacing exactly 1/lpi inch

@@ -298,7 +298,8 @@ TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
 }
 
 TEST_F(WithPpd, TextThatIsNoTextIsRefused) {
-  const auto r = filter("1", "", "", std::string("a\0b\0\0\0\0\0\x01\x02", 12));
+  static const char kBinary[] = "a\0b\0\0\0\0\0\x01\x02";
+  const auto r = filter("1", "", "", std::string(kBinary, sizeof kBinary - 1));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("ERROR: The print file is not text", 0), 0u) << r.err;

@@ -247,5 +247,15 @@ TEST(Pages, NothingChosenPrintsNothing) {
   EXPECT_EQ(out.euc, "");
 }
 
+// Page ends held after a character, more than the text handed on at a
+// time, go on whole when a character follows them.
+TEST(Pages, PageEndsHeldPastTheBufferGoOnWhole) {
+  const std::string text = "a" + std::string(140000, '\f') + "b";
+  const Converted out = convert(text, Encoding::kUtf8);
+  EXPECT_EQ(out.euc.size(), text.size());
+  EXPECT_TRUE(out.euc == text);
+  EXPECT_EQ(out.pages.size(), 140001u);
+}
+
 }  // namespace
 }  // namespace kanaprint::text
