@@ -80,7 +80,8 @@ void JisConverter::end_line() {
 
 // EUC-JP:
 //   A1..FE  kanji lead byte: both bytes written with the high bit cleared,
-//           when the second is 21..7E or A1..FE (else see is_jis_byte)
+//           when the second is 21..7E or A1..FE (else as the rule above
+//           is_jis_byte, at the top of this file, says)
 //   8E      SS2: the next byte is a half-width katakana, written as it is
 //   8F      SS3: a JIS X 0212 character, which the printer lacks; skipped
 //   other   a single byte (00..8D, 90..A0, FF), written as it is

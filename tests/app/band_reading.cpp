@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The bit-image page stream read back dot by dot.
-#include "app/band_reading.h"
+#include "tests/app/band_reading.h"
 
 #include <cstdio>
 

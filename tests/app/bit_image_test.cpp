@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/band_reading.h"
+#include "tests/app/band_reading.h"
 #include "app/bit_image.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint::app {
 namespace {

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "app/band_reading.h"
+#include "tests/app/band_reading.h"
 #include "app/bit_image.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/band_reading.h"
+#include "tests/app/band_reading.h"
 
 namespace kanaprint::app {
 namespace {

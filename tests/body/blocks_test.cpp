@@ -13,7 +13,7 @@
 
 #include "base/sjis.h"
 #include "body/to_jis.h"
-#include "support/job_bytes.h"
+#include "tests/support/job_bytes.h"
 
 namespace kanaprint {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "body/body_run.h"
+#include "tests/body/body_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "body/convert_body.h"
-#include "support/memory_out.h"
+#include "tests/support/in_memory.h"
 
 namespace kanaprint::tests {
 

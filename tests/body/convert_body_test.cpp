@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "body/body_run.h"
-#include "support/job_bytes.h"
-#include "support/process.h"
+#include "tests/body/body_run.h"
+#include "tests/support/job_bytes.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "body/body_run.h"
+#include "tests/body/body_run.h"
 #include "body/convert_body.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "conformance/reference.h"
-#include "support/job_bytes.h"
-#include "support/process.h"
+#include "tests/conformance/reference.h"
+#include "tests/setup/set_up_cases.h"
+#include "tests/support/job_bytes.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {
@@ -33,102 +34,23 @@ std::string shown(const std::vector<std::string>& args) {
 }
 
 // ---------------------------------------------------------------------------
-// The set-up sequence: the commands before the tab stops, for a job with an
-// empty input. The canonical command line of the independent reading of the
-// same words must give them too, as it is the oracle of the randomised test.
+// The set-up sequence: the commands before the tab stops of each command line
+// of the set-up table, for a job with an empty input. The canonical command
+// line of the independent reading of the same words must give them too, as
+// it is the oracle of the randomised test. Cases that change the settings
+// beyond any command line are the in-memory test's alone.
 
-struct SetUpCase {
-  const char* name;
-  std::vector<std::string> args;
-  const char* head;
-};
+std::vector<tests::SetUpCase> command_line_cases() {
+  std::vector<tests::SetUpCase> cases;
+  for (const tests::SetUpCase& c : tests::set_up_cases())
+    if (c.change == nullptr) cases.push_back(c);
+  return cases;
+}
 
-void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
-
-#define SETUP_DEFAULT "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"
-#define SETUP_PAGE(lines, right) \
-  "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 " lines " 1B 6C 01 1B 51 " right
-
-const SetUpCase kSetUpCases[] = {
-    // Options as they reach the sequence.
-    {"Default", {}, "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"FontSizeSetsSpacing", {"-fs", "6", "10"},
-     "1B 4D 1B 2B 4B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
-    {"SpecialB5", {"-fc", "1", "-ps", "B5", "-sp", "1"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 3D 1B 6C 01 1B 51 45"},
-    {"SpecialLtAt11", {"-sp", "1", "-ps", "lt", "-ls", "11"},
-     "1B 50 1B 2B 37 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 47 1B 6C 01 1B 51 53"},
-    {"SpecialNegativeSpacing", {"-ls", "-12", "-sp", "1"},
-     "1B 50 1B 2B C5 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 B9 1B 6C 01 1B 51 50"},
-    {"NoLinesInInches", {"-sp", "1", "-ps", "4x1", "-ls", "100"},
-     "1B 50 1B 33 F9 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 00 01 1B 6C 01 1B 51 26"},
-    {"ZeroSpacingInInches", {"-sp", "1", "-ls", "0.1"},
-     "1B 50 1B 2B 00 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 00 0B 1B 6C 01 1B 51 50"},
-    {"HugeSpacing", {"-ls", "1e9"},
-     "1B 50 1B 2B 3C 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"NaNSpacingAndWidth", {"-ls", "nan", "-fs", "nan", "10"},
-     "1B 67 1B 2B 00 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 79"},
-    {"EnormousPaper", {"-ps", "1e300x5", "-sp", "1"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 1E 1B 6C 01 1B 51 FF"},
-    {"TypefacesAndCharset", {"-fa", "12", "-fk", "3", "-cs", "0"},
-     "1B 50 1B 2B 3B 1B 6B 00 1C 6B 03 1C 62 00 1B 52 00 1B 6C 01 1B 51 50"},
-    {"Margins", {"-pm", "0", "0", "300", "5"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 76 1B 51 76"},
-    {"LtRightMargin127", {"-ps", "LT", "-pm", "5", "14", "5", "127"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 22"},
-    {"UnknownPaperIsA3", {"-ps", "Letter"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 72"},
-    // The page length, special mode on.
-    {"SpecialA4", {"-sp", "1"}, SETUP_PAGE("47", "50")},                // 71 lines
-    {"SpecialA2CutTo22Inches", {"-sp", "1", "-ps", "A2"}, SETUP_PAGE("00 16", "A3")},  // 134 lines
-    {"SpecialA3At24Points", {"-sp", "1", "-ps", "A3", "-ls", "24"},
-     "1B 50 1B 2B 77 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 32 1B 6C 01 1B 51 72"},
-    {"SpecialLtAt22Points", {"-sp", "1", "-ps", "LT", "-ls", "22"},
-     "1B 50 1B 2B 6E 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 43 23 1B 6C 01 1B 51 53"},  // 35, not 36
-    // Pitch and line spacing.
-    {"FontFiveOnB5", {"-fs", "5", "8", "-ps", "B5"},
-     "1B 67 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 68"},
-    {"FontWidthZero", {"-fs", "0", "8"},
-     "1B 67 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 79"},
-    {"Spacing100Points", {"-ls", "100"},
-     "1B 50 1B 33 F9 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"Spacing200Points", {"-ls", "200"},
-     "1B 50 1B 2B 3C 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"NegativeSpacingWraps", {"-ls", "-12"},
-     "1B 50 1B 2B C5 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"LineSpacingBeforeFontSizeWins", {"-ls", "10", "-fs", "6", "6"},
-     "1B 4D 1B 2B 32 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
-    {"LineSpacingAfterFontSizeWins", {"-fs", "6", "6", "-ls", "10"},
-     "1B 4D 1B 2B 32 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 02 1B 51 60"},
-    // Typefaces and margins.
-    {"TypefacesTwelveAndNine", {"-fa", "12", "-fk", "9"},
-     "1B 50 1B 2B 3B 1B 6B 00 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 50"},
-    {"LeftMargin200", {"-pm", "5", "14", "200", "5"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 4E 1B 51 50"},
-    {"RightMargin300", {"-pm", "5", "14", "5", "300"},
-     "1B 50 1B 2B 3B 1B 6B 02 1C 6B 00 1C 62 00 1B 52 08 1B 6C 01 1B 51 01"},
-    // Settings that no command depends on.
-    {"DpiStoredOnly", {"-r", "300", "-dpi", "72"}, SETUP_DEFAULT},
-    {"TopAndBottomMarginsTakeNoPart", {"-pm", "5.9", "99", "5", "5"}, SETUP_DEFAULT},
-    {"FormOrientStoredOnly", {"-fo", "1.7", "-fo", "nan", "-fo", "-1e300", "-fo", "inf"},
-     SETUP_DEFAULT},
-    {"PaperOrientAndUnitStoredOnly", {"-po", "1", "-pu", "3"}, SETUP_DEFAULT},
-    // Paper sizes, seen through the page length and the right margin.
-    {"LowerCaseA4", {"-ps", "a4", "-sp", "1"}, SETUP_PAGE("47", "50")},
-    {"LowerCaseB5IsJisB5", {"-ps", "b5", "-sp", "1"}, SETUP_PAGE("3D", "45")},
-    {"WidthByHeightInInches", {"-ps", "8.5x11", "-sp", "1"}, SETUP_PAGE("43", "53")},
-    {"UpperCaseXIsA3", {"-ps", "8.5X11", "-sp", "1"}, SETUP_PAGE("64", "72")},
-    {"NumberWithoutXIsA3", {"-ps", "10", "-sp", "1"}, SETUP_PAGE("64", "72")},
-    {"XFirstIsA3", {"-ps", "x5", "-sp", "1"}, SETUP_PAGE("64", "72")},
-    {"DotFirstIsA3", {"-ps", ".5x3", "-sp", "1"}, SETUP_PAGE("64", "72")},
-    {"UnknownSymbolIsA3", {"-ps", "Letter", "-sp", "1"}, SETUP_PAGE("64", "72")},
-    {"MillimetresTakenAsInches", {"-ps", "210x297", "-sp", "1"}, SETUP_PAGE("00 16", "FF")},
-};
-
-class SetUpTest : public ::testing::TestWithParam<SetUpCase> {};
+class SetUpTest : public ::testing::TestWithParam<tests::SetUpCase> {};
 
 TEST_P(SetUpTest, BeginsTheJob) {
-  const SetUpCase& c = GetParam();
+  const tests::SetUpCase& c = GetParam();
   const std::string want = unhex(c.head) + tests::tab_stops();
   const auto r = tests::run({.args = c.args});
   EXPECT_EQ(r.status, 0);
@@ -139,7 +61,7 @@ TEST_P(SetUpTest, BeginsTheJob) {
   EXPECT_EQ(hex(canonical.out), hex(want + kJobEnd)) << "the reference reading";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SetUpTest, ::testing::ValuesIn(kSetUpCases),
+INSTANTIATE_TEST_SUITE_P(Table, SetUpTest, ::testing::ValuesIn(command_line_cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------

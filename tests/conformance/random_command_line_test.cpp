@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "conformance/reference.h"
-#include "support/process.h"
+#include "tests/conformance/reference.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {

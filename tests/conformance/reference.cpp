@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The command line worked out the long way: the option rows with their
 // argument counts, and the C library's atoi and atof readings.
-#include "conformance/reference.h"
+#include "tests/conformance/reference.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,14 @@ int find(const std::string& name) {
   for (int code = 0; code < static_cast<int>(std::size(kRows)); ++code)
     if (name == kRows[code].long_name || name == kRows[code].short_name) return code;
   return -1;
+}
+
+// %a writes a double exactly, and atof reads it back exactly (infinities,
+// NaN and the sign of zero included).
+std::string exact(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
 }
 
 }  // namespace
@@ -84,14 +92,6 @@ Settings parse(const std::vector<std::string>& words) {
     }
   }
   return s;
-}
-
-// %a writes a double exactly, and atof reads it back exactly (infinities,
-// NaN and the sign of zero included).
-std::string exact(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%a", value);
-  return text;
 }
 
 std::vector<std::string> canonical_command_line(const Settings& s) {

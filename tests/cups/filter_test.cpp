@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "setup/prologue.h"
-#include "support/memory_out.h"
-#include "support/process.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {

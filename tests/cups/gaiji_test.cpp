@@ -18,7 +18,7 @@
 #include "glyphs/fonts.h"
 #include "glyphs/glyph_patterns.h"
 #include "printer/page_layout.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 #include "view/page_raster.h"
 #include "view/trace.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "support/memory_out.h"
-#include "support/process.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {
@@ -221,15 +221,13 @@ INSTANTIATE_TEST_SUITE_P(Table, SameFileTest, ::testing::ValuesIn(kSameFile),
 TEST(Job, NoCopiesStillReadsTheInput) {
   std::string text(100000, 'A');
   text += "\n";
-  std::FILE* in = fmemopen(text.data(), text.size(), "r");
+  const tests::MemoryIn in(tests::bytes_of(text));
   std::string bytes;
   PrinterOut out(tests::append_to(bytes));
-  char arg0[] = "kanaprint", cp[] = "-cp", zero[] = "0";
-  char* argv[] = {arg0, cp, zero, nullptr};
-  EXPECT_EQ(run_job(3, argv, {in, out, stderr}), 0);
-  EXPECT_EQ(std::fgetc(in), EOF);
-  EXPECT_TRUE(std::feof(in));
-  std::fclose(in);
+  const tests::Argv args({"-cp", "0"});
+  EXPECT_EQ(run_job(args.argc(), args.argv(), {in.get(), out, stderr}), 0);
+  EXPECT_EQ(std::fgetc(in.get()), EOF);
+  EXPECT_TRUE(std::feof(in.get()));
   EXPECT_EQ(hex(bytes), hex(default_prologue() + kReset));
 }
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "driver/job.h"
-#include "support/process.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {
@@ -244,22 +245,13 @@ struct Job {
 
 // Runs a job named "kanaprint" with `words` over the given input, which it
 // closes, and output.
-Job run_with(std::vector<std::string> words, std::FILE* in, FailingOutput& failing) {
-  words.insert(words.begin(), "kanaprint");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  char* err_data = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = open_memstream(&err_data, &err_size);
-  Job job;
+Job run_with(const std::vector<std::string>& words, std::FILE* in, FailingOutput& failing) {
+  const tests::Argv args(words);
+  tests::MemoryStream err;
   PrinterOut out(ByteSink{write_then_fail, &failing});
-  job.status = run_job(static_cast<int>(words.size()), argv.data(), {in, out, err});
-  std::fclose(err);
+  const int status = run_job(args.argc(), args.argv(), {in, out, err.get()});
   std::fclose(in);
-  job.err.assign(err_data, err_size);
-  std::free(err_data);
-  return job;
+  return {status, err.text()};
 }
 
 struct ReadFault {

@@ -2,7 +2,7 @@
 // The properties of the fuzz targets. Each input is run through the library
 // in several ways that must agree byte for byte, and the result is checked
 // against what every body, set-up sequence and job must look like.
-#include "fuzz/properties.h"
+#include "tests/fuzz/properties.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,8 +19,8 @@
 #include "base/settings.h"
 #include "options/options.h"
 #include "setup/prologue.h"
-#include "support/job_bytes.h"
-#include "support/memory_out.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/job_bytes.h"
 
 namespace kanaprint::fuzz {
 namespace {
@@ -44,82 +44,21 @@ const ByteSpan kTabStopBytes = tests::bytes_of(kTabStops);
 // typefaces 3 + 6, character set 3, margins 6, then the tab stops.
 const std::size_t kPrologueSize = 23 + kTabStops.size();
 
-// A stream whose bytes are kept in memory, for messages.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&data_, &size_)) {
-    if (file_ == nullptr) std::abort();
-  }
-  ~MemoryStream() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-
-  std::FILE* get() const { return file_; }
-  Bytes bytes() {
-    std::fflush(file_);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(data_);
-    return Bytes(p, p + size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
 // A printer output whose bytes are kept in memory.
 struct MemoryOut {
   Bytes bytes;
   PrinterOut out{tests::append_to(bytes)};
 };
 
-// A stream that reads the given bytes.
-class MemoryIn {
- public:
-  explicit MemoryIn(ByteSpan bytes)
-      : file_(fmemopen(bytes.empty() ? empty_ : const_cast<std::uint8_t*>(bytes.data()),
-                       bytes.size(), "r")) {
-    if (file_ == nullptr) std::abort();
-  }
-  ~MemoryIn() { std::fclose(file_); }
-  MemoryIn(const MemoryIn&) = delete;
-  MemoryIn& operator=(const MemoryIn&) = delete;
+using tests::around;
+using tests::hex;
+using tests::MemoryIn;
+using tests::MemoryStream;
 
-  std::FILE* get() const { return file_; }
-
- private:
-  std::uint8_t empty_[1] = {};
-  std::FILE* file_;
-};
-
-std::string hex(ByteSpan bytes) {
-  std::string s;
-  char buf[4];
-  for (const std::uint8_t b : bytes) {
-    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", b);
-    s += buf;
-  }
-  return s;
-}
-
-// The bytes around `at`, for a readable report.
-std::string around(ByteSpan bytes, std::size_t at) {
-  const std::size_t from = at < 8 ? 0 : at - 8;
-  const std::size_t to = std::min(bytes.size(), at + 8);
-  return "[" + hex(bytes.subspan(from, to - from)) + "] from byte " + std::to_string(from);
-}
-
-// Empty when `got` is `want`; else where they part.
+// Empty when `got` is `want`; else what differs, under the name `what`.
 std::string compare(std::string_view what, ByteSpan want, ByteSpan got) {
-  if (std::equal(want.begin(), want.end(), got.begin(), got.end())) return {};
-  const auto [w, g] = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
-  const auto at = static_cast<std::size_t>(w - want.begin());
-  return std::string(what) + ": " + std::to_string(got.size()) + " bytes where " +
-         std::to_string(want.size()) + " were expected; they part at byte " +
-         std::to_string(at) + ": expected " + around(want, at) + ", got " + around(got, at);
+  const std::string diff = tests::difference(want, got);
+  return diff.empty() ? diff : std::string(what) + ": " + diff;
 }
 
 std::size_t count(ByteSpan bytes, std::uint8_t b) {
@@ -183,7 +122,7 @@ Bytes convert(const BodyCase& c, BodyWriter::Mode mode, ByteSpan input, Cutter* 
     if (!ok && failure.empty()) failure = "the converter ran out of memory";
   }
   if (out.out.close() != 0 && failure.empty()) failure = "the memory output failed";
-  const Bytes report = err.bytes();
+  const std::string report = err.text();
   if (!report.empty() && failure.empty()) failure = "the converter reported: " + hex(report);
   return std::move(out.bytes);
 }
@@ -271,21 +210,6 @@ std::string check_body_bytes(const BodyCase& c, ByteSpan input, ByteSpan body) {
   return {};
 }
 
-// An argument vector over words that live as long as it does.
-class Args {
- public:
-  explicit Args(std::vector<std::string> words) : words_(std::move(words)) {
-    for (std::string& w : words_) argv_.push_back(w.data());
-    argv_.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words_.size()); }
-  char* const* argv() { return argv_.data(); }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
-};
-
 // The words of `data` split on NUL; none for empty data.
 std::vector<std::string> split_words(ByteSpan data) {
   std::vector<std::string> words;
@@ -309,13 +233,14 @@ struct Setup {
 
 // Parses the command line and writes the set-up sequence from it.
 Setup run_setup(const std::vector<std::string>& words) {
-  Args args(words);
+  const tests::Argv args(tests::Argv::Whole{}, words);
   Setup s;
   s.help = !parse_options(args.argc(), args.argv(), s.settings);
   if (s.help) {
     MemoryStream usage;
     print_usage(program_name_of(args.argc(), args.argv()), usage.get());
-    s.prologue = usage.bytes();
+    const std::string usage_text = usage.text();
+    s.prologue.assign(usage_text.begin(), usage_text.end());
   } else {
     MemoryOut out;
     write_prologue(s.settings, out.out);
@@ -387,14 +312,15 @@ struct JobRun {
 };
 
 JobRun run_in_memory(const std::vector<std::string>& words, ByteSpan input) {
-  Args args(words);
+  const tests::Argv args(tests::Argv::Whole{}, words);
   MemoryIn in(input);
   MemoryOut out;
   MemoryStream err;
   JobRun r;
   r.status = run_job(args.argc(), args.argv(), {in.get(), out.out, err.get()});
   r.out = std::move(out.bytes);
-  r.err = err.bytes();
+  const std::string messages = err.text();
+  r.err.assign(messages.begin(), messages.end());
   return r;
 }
 

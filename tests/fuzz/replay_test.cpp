@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/properties.h"
+#include "tests/fuzz/properties.h"
 
 namespace kanaprint::fuzz {
 namespace {

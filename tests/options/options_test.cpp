@@ -14,35 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/process.h"
 
 namespace kanaprint {
 namespace {
 
+using tests::Argv;
 using tests::hex;
 using tests::TempDir;
 using tests::unhex;
 
 constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
-
-// An argument vector whose words live as long as it does; word 0 is the
-// program.
-class Argv {
- public:
-  explicit Argv(std::vector<std::string> words, std::string program = "kanaprint")
-      : words_(std::move(words)) {
-    words_.insert(words_.begin(), std::move(program));
-    for (auto& w : words_) pointers_.push_back(w.data());
-    pointers_.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words_.size()); }
-  char* const* argv() const { return pointers_.data(); }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> pointers_;
-};
 
 // Every field the command line can set, for comparisons that name the field
 // that differs.
@@ -362,15 +346,10 @@ std::string usage_text(const std::string& program_name) {
 }
 
 TEST(Usage, PrintUsageWritesTheText) {
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* err = open_memstream(&data, &size);
-  ASSERT_NE(err, nullptr);
-  print_usage("kp", err);
-  print_usage({}, err);
-  std::fclose(err);
-  EXPECT_EQ(std::string(data, size), usage_text("kp") + usage_text(""));
-  std::free(data);
+  tests::MemoryStream err;
+  print_usage("kp", err.get());
+  print_usage({}, err.get());
+  EXPECT_EQ(err.text(), usage_text("kp") + usage_text(""));
 }
 
 // Help wherever it stands ends the run before any file is opened or any

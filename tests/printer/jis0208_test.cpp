@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint::printer {
 namespace {

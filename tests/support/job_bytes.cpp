@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/job_bytes.h"
+#include "tests/support/job_bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -14,11 +15,11 @@ bool is_kanji_command(std::span<const std::uint8_t> body, std::size_t i) {
 
 }  // namespace
 
-std::string hex(const std::string& bytes) {
+std::string hex(std::span<const std::uint8_t> bytes) {
   std::string s;
   char buf[4];
-  for (const char c : bytes) {
-    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", static_cast<unsigned char>(c));
+  for (const std::uint8_t b : bytes) {
+    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", b);
     s += buf;
   }
   return s;
@@ -39,15 +40,19 @@ std::string repeat(const std::string& s, std::size_t times) {
   return r;
 }
 
-std::string difference(const std::string& want, const std::string& got) {
-  if (want == got) return {};
-  std::size_t at = 0;
-  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  const std::size_t from = at < 8 ? 0 : at - 8;
+std::string around(std::span<const std::uint8_t> bytes, std::size_t at) {
+  const std::size_t from = std::min(at < 8 ? 0 : at - 8, bytes.size());
+  const std::size_t to = std::min(bytes.size(), from + 16);
+  return "[" + hex(bytes.subspan(from, to - from)) + "] from byte " + std::to_string(from);
+}
+
+std::string difference(std::span<const std::uint8_t> want, std::span<const std::uint8_t> got) {
+  const auto [w, g] = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+  if (w == want.end() && g == got.end()) return {};
+  const auto at = static_cast<std::size_t>(w - want.begin());
   return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) +
-         " were expected, parting at byte " + std::to_string(at) + ": expected [" +
-         hex(want.substr(from, 16)) + "], got [" + hex(got.substr(from, 16)) + "] from byte " +
-         std::to_string(from);
+         " were expected, parting at byte " + std::to_string(at) + ": expected " +
+         around(want, at) + ", got " + around(got, at);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -12,22 +12,29 @@
 
 namespace kanaprint::tests {
 
-// Bytes as "41 1C 26 ...", for readable failure messages.
-std::string hex(const std::string& bytes);
-// "41 1C 26" to bytes.
-std::string unhex(const char* text);
-
 // The bytes of a string, as the library takes them.
 inline std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
+
+// Bytes as "41 1C 26 ...", for readable failure messages.
+std::string hex(std::span<const std::uint8_t> bytes);
+inline std::string hex(const std::string& bytes) { return hex(bytes_of(bytes)); }
+// "41 1C 26" to bytes.
+std::string unhex(const char* text);
+
+// The 16 bytes around byte `at` of `bytes`, as "[41 1C ...] from byte N".
+std::string around(std::span<const std::uint8_t> bytes, std::size_t at);
 
 // `s` `times` over.
 std::string repeat(const std::string& s, std::size_t times);
 
 // Empty when `got` is `want`; else their sizes and where they part, without
 // printing megabytes.
-std::string difference(const std::string& want, const std::string& got);
+std::string difference(std::span<const std::uint8_t> want, std::span<const std::uint8_t> got);
+inline std::string difference(const std::string& want, const std::string& got) {
+  return difference(bytes_of(want), bytes_of(got));
+}
 
 // The lines of `text`, each with its line feed; a last line without one.
 std::vector<std::string> lines_of(const std::string& text);

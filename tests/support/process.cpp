@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "support/process.h"
+#include "tests/support/process.h"
 
 #include <fcntl.h>
 #include <iconv.h>

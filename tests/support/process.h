@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/job_bytes.h"
+#include "tests/support/job_bytes.h"
 
 namespace kanaprint::tests {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "printer/page_layout.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint::text {
 namespace {

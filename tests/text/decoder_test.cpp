@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint::text {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "text/manual_pages.h"
+#include "tests/support/process.h"
+#include "tests/text/manual_pages.h"
 
 namespace kanaprint::text {
 namespace {

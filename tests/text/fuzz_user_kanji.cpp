@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "text/user_kanji_replay.h"
+#include "tests/text/user_kanji_replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string failure = kanaprint::text::tests::check_user_kanji_job({data, size});

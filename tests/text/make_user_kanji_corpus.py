@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 # Writes the seed inputs of fuzz_user_kanji into corpus/user_kanji: a
-# settings byte (see check_user_kanji_job), then UTF-16LE text.
+# settings byte (see check_user_kanji_job in user_kanji_replay.h), then
+# UTF-16LE text.
 #   python3 tests/text/make_user_kanji_corpus.py
 import os
 import random

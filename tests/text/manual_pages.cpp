@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The manual pages read through gzip, in the order of the file system walk.
-#include "text/manual_pages.h"
+#include "tests/text/manual_pages.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "printer/jis0208.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 #include "text/utf8.h"
 
 namespace kanaprint::text {

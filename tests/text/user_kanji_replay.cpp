@@ -2,7 +2,7 @@
 // The printer holds the line being printed until a line end comes, or
 // until a character that does not fit on it wraps: the codes that line
 // prints must keep their patterns until then.
-#include "text/user_kanji_replay.h"
+#include "tests/text/user_kanji_replay.h"
 
 #include <bitset>
 #include <string_view>

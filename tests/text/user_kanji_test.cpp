@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/memory_out.h"
-#include "support/process.h"
+#include "tests/support/in_memory.h"
+#include "tests/support/process.h"
 #include "text/text_job.h"
-#include "text/user_kanji_replay.h"
+#include "tests/text/user_kanji_replay.h"
 #include "text/user_kanji_slots.h"
 
 namespace kanaprint::text {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "view/view_properties.h"
+#include "tests/view/view_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string failure = kanaprint::view::tests::check_stream(std::span<const std::uint8_t>(data, size));

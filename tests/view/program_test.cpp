@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
+#include "tests/support/process.h"
 #include "glyphs/fonts.h"
 
 namespace kanaprint::view {

@@ -4,8 +4,8 @@
 // column's cell and never past the right margin; ink in every cell that
 // holds a character and none in a blank cell or a blank line; page breaks
 // where the page length puts them. The expected places are worked out here
-// from the commands each job sends, with the printer's rules as the
-// viewer's documentation gives them: a line's baseline one line spacing
+// from the commands each job sends, with the printer's rules as
+// docs/kanaprint-view.md gives them: a line's baseline one line spacing
 // below its print position, the first line's one line below the page top,
 // a line fitting on a page while its baseline is within the page length.
 #include <dirent.h>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "base/truncate.h"
-#include "support/process.h"
+#include "tests/support/process.h"
 
 namespace kanaprint::view {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/process.h"
-#include "view/view_properties.h"
+#include "tests/support/process.h"
+#include "tests/view/view_properties.h"
 
 namespace kanaprint::view {
 namespace {

@@ -4,7 +4,7 @@
 // each with its offset and is valid UTF-8; the layout ends at most one page
 // per byte (plus the last), places each character and bit image inside the
 // paper's reach and the page it is on, and gives the same pages every time.
-#include "view/view_properties.h"
+#include "tests/view/view_properties.h"
 
 #include <cstdio>
 #include <cstdlib>
