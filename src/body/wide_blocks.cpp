@@ -365,20 +365,99 @@ template <V (*Test)(V)>
   return plan.length;
 }
 
-// Blocks of single bytes below 80 and whole pairs go the way of blocks.h,
-// whose stores a run are the fastest for them; the others are planned here.
-template <auto Classify, auto Singles, auto Pairs, unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
+// Clean blocks, the blocks of nearly all real text: single bytes below 80
+// (ESC excepted) and whole pairs, read from the start of each run of bytes
+// that can lead (as blocks.h reads them). `kept` is 0 for any other block,
+// and 63 for one whose last byte leads a pair.
+struct Clean {
+  std::uint64_t pairs;
+  unsigned kept;
+};
+
+[[gnu::always_inline]] inline Clean clean_block(std::uint64_t singles_or_pairs, std::uint64_t can_lead,
+                                                std::uint64_t trails_fit) {
+  if (~singles_or_pairs != 0) return {0, 0};
+  const std::uint64_t leads = run_leads(can_lead);
+  if ((leads << 1) & ~trails_fit) return {0, 0};
+  const unsigned kept = 64 - static_cast<unsigned>(leads >> 63);
+  const std::uint64_t pairs = (leads | (leads << 1)) & (kept == 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> 1);
+  return {pairs, kept};
+}
+
+// EUC-JP: every byte below 80 but ESC, or A1..FE; the runs of A1..FE are
+// of even length, but for one that the block's end cuts.
+[[gnu::always_inline]] inline Clean clean_euc(const V (&v)[2]) {
+  const std::uint64_t high = bits(v[0], v[1]);
+  const std::uint64_t lead = mask<is_euc_lead>(v);
+  const std::uint64_t esc = mask<is_esc>(v);
+  return clean_block((~high | lead) & ~esc, high, high);
+}
+
+// Shift_JIS: each lead (81..9F, E0..EF, alternating in their runs) before
+// a trail 40..FC; no ESC.
+[[gnu::always_inline]] inline Clean clean_sjis(const V (&v)[2]) {
+  const std::uint64_t esc = mask<is_esc>(v);
+  return clean_block(~esc, mask<is_sjis_lead>(v), mask<is_sjis_trail>(v));
+}
+
+// The pairs of a kanji run, 32 bytes from the run's start: EUC-JP bytes
+// lose their high bit; Shift_JIS pairs, leads at even positions, by the
+// arithmetic of sjis_to_jis, the trail's row step moved onto its lead (a
+// pair never straddles the vector's halves, which begin at even positions).
+[[gnu::always_inline]] inline V euc_pairs(V v) { return _mm256_and_si256(v, splat(0x7F)); }
+[[gnu::always_inline]] inline V sjis_pairs(V v) {
+  const V t = step(v);
+  const V even = even_row(t);
+  const V cell = _mm256_sub_epi8(_mm256_sub_epi8(t, splat(0x1F)), _mm256_and_si256(even, splat(0x5E)));
+  const V upper = _mm256_cmpeq_epi8(_mm256_max_epu8(v, splat(0xE0)), v);
+  const V base = _mm256_sub_epi8(v, _mm256_add_epi8(splat(0x71), _mm256_and_si256(upper, splat(0x40))));
+  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(base, base), splat(1)), _mm256_srli_si256(even, 1));
+  const V lead_lanes = _mm256_set1_epi16(0x00FF);
+  return _mm256_blendv_epi8(cell, row, lead_lanes);
+}
+
+// Writes a clean block run by run: each run in one 32-byte store (two for
+// a longer one) from where it starts, its pairs mapped, and the command
+// of the next run after it. A run of 32 bytes or fewer costs one store,
+// where blocks.h needs two of 16.
+template <V (*Pairs)(V)>
+[[gnu::always_inline]] inline std::uint8_t* write_clean(const std::uint8_t* p, const Clean& c, Run& run,
+                                                        std::uint8_t* dst) {
+  const std::uint64_t within = c.kept == 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> 1;
+  std::uint64_t changes = (c.pairs ^ ((c.pairs << 1) | std::uint64_t{run == Run::Kanji})) & within;
+  changes |= std::uint64_t{run == Run::Kana};  // the first byte leaves the katakana run
+  unsigned at = 0;
+  for (;;) {
+    const unsigned next = changes != 0 ? static_cast<unsigned>(std::countr_zero(changes)) : c.kept;
+    const bool kanji = (c.pairs >> at) & 1;
+    const V first = load(p + at);
+    store(dst, kanji ? Pairs(first) : first);
+    if (next - at > 32) {
+      const V second = load(p + at + 32);
+      store(dst + 32, kanji ? Pairs(second) : second);
+    }
+    dst += next - at;
+    if (changes == 0) break;
+    changes &= changes - 1;
+    const auto& command = (c.pairs >> next) & 1 ? kKanjiOn : kKanjiOff;
+    dst[0] = command[0];
+    dst[1] = command[1];
+    dst += 2;
+    at = next;
+  }
+  run = (c.pairs >> (c.kept - 1)) & 1 ? Run::Kanji : Run::Single;
+  return dst;
+}
+
+template <Clean (*Classify)(const V (&)[2]), V (*Pairs)(V), unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
 void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
   while (static_cast<std::size_t>(end - p) >= kLookahead) {
-    if (run != Run::Kana) {
-      const Block b = Classify(p);
-      if (b.kept != 0) {
-        bool in_pairs = run == Run::Kanji;
-        dst = write_block<PrinterForm>(p, b, in_pairs, dst, Singles, Pairs);
-        run = in_pairs ? Run::Kanji : Run::Single;
-        p += b.kept;
-        continue;
-      }
+    const V v[2] = {load(p), load(p + 32)};
+    const Clean c = Classify(v);
+    if (c.kept != 0) {
+      dst = write_clean<Pairs>(p, c, run, dst);
+      p += c.kept;
+      continue;
     }
     const unsigned taken = Wide(p, run, dst);
     if (taken == 0) return;
@@ -389,11 +468,11 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
 }  // namespace
 
 void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
-  convert_wide<classify_euc, copy_low_bits, copy_low_bits, euc_block>(p, end, dst, run);
+  convert_wide<clean_euc, euc_pairs, euc_block>(p, end, dst, run);
 }
 
 void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
-  convert_wide<classify_sjis, copy_bytes, copy_sjis_pairs, sjis_block>(p, end, dst, run);
+  convert_wide<clean_sjis, sjis_pairs, sjis_block>(p, end, dst, run);
 }
 
 #if defined(__clang__)
