@@ -115,16 +115,19 @@ void BM_RandomToPrinterForm(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomToPrinterForm)->ArgsProduct({{kEucJp, kShiftJis}, {0, 1, 2}});
 
+// JIS text through the escape scan, byte by byte (0) or in wide blocks (1).
 void BM_EscapeScan(benchmark::State& state) {
+  const bool wide = state.range(0) != 0;
+  if (wide && !blocks::have_wide_blocks()) return state.SkipWithError("no wide blocks on this processor");
   const auto jis = to_form(kJis);
   std::vector<std::uint8_t> out(EscapeScan::bound(jis.size()));
   for (auto _ : state) {
-    EscapeScan scan(true);
+    EscapeScan scan(true, wide);
     benchmark::DoNotOptimize(scan.scan(jis, out.data()));
   }
   count_bytes(state, jis.size());
 }
-BENCHMARK(BM_EscapeScan);
+BENCHMARK(BM_EscapeScan)->Arg(0)->Arg(1);
 
 // 1 MiB of ESC in pieces of 64 KiB: a sequence cut off by the end of a
 // piece is held, and the scan must leave that state at once.

@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "body/runs.h"
+#include "body/wide_blocks.h"
 
 namespace kanaprint {
 
@@ -98,6 +99,7 @@ std::uint8_t* EscapeScan::scan_to(std::span<const std::uint8_t> src, std::uint8_
       dst = put_text({p, text_end}, dst);
       p = text_end;
     } else {
+      if (wide_) blocks::jis_wide_blocks(p, end, dst);
       runs::copy_until_esc(p, end, dst);
     }
     if (p == end) break;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "base/bytes.h"
+#include "body/wide_blocks.h"
 
 namespace kanaprint {
 
@@ -28,7 +29,10 @@ class EscapeScan {
  public:
   // With `raise_katakana` (JIS input), bytes 21..5F after ESC ( I are
   // written raised by 80, so seven-bit katakana print as katakana.
-  explicit EscapeScan(bool raise_katakana) : raise_katakana_(raise_katakana) {}
+  // With `wide`, runs of text and of the common designations are scanned
+  // in blocks (wide_blocks.h); without, byte by byte, as the rules read.
+  explicit EscapeScan(bool raise_katakana, bool wide = blocks::have_wide_blocks())
+      : raise_katakana_(raise_katakana), wide_(wide) {}
 
   // Room that scan() may need for `n` bytes: the bytes held from before.
   static constexpr std::size_t bound(std::size_t n) { return n + kMaxHeld + 1; }
@@ -58,6 +62,7 @@ class EscapeScan {
   std::size_t put_command(const EscapeRule& rule, std::uint8_t*& dst);
 
   bool raise_katakana_;
+  bool wide_;
   bool katakana_ = false;  // inside ESC ( I, with raise_katakana_
   bool in_escape_ = false;
   std::uint8_t held_[kMaxHeld] = {};

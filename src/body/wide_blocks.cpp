@@ -465,6 +465,50 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
   }
 }
 
+[[gnu::always_inline]] inline std::uint64_t equal_bits(const V (&v)[2], int b) {
+  return bits(equal(v[0], b), equal(v[1], b));
+}
+
+// `n` bytes as they are, in 32-byte stores.
+[[gnu::always_inline]] inline std::uint8_t* copy_text(const std::uint8_t* src, unsigned n, std::uint8_t* dst) {
+  for (unsigned i = 0; i < n; i += 32) store(dst + i, load(src + i));
+  return dst + n;
+}
+
+// JIS text: a block in which every ESC begins one of the designations that
+// real text is made of (ESC $ B, ESC $ @, ESC ( B, ESC ( J), each of which
+// the escape scan decides from its own three bytes (the rules before it in
+// the scan's order fail at its first or second byte). Each becomes its
+// command: FS & for the kanji sets, FS . for the others; the text between
+// goes in 32-byte stores. The block stops before any other ESC (the scan
+// takes it, and ESC ( I, after which katakana are raised); a designation
+// that begins in the block is taken whole.
+[[gnu::always_inline]] inline unsigned jis_block(const std::uint8_t* p, std::uint8_t*& dst) {
+  const V v[2] = {load(p), load(p + 32)};
+  const V first[2] = {load(p + 1), load(p + 33)};
+  const V second[2] = {load(p + 2), load(p + 34)};
+  const std::uint64_t esc = mask<is_esc>(v);
+  const std::uint64_t kanji = esc & equal_bits(first, '$') & (equal_bits(second, 'B') | equal_bits(second, '@'));
+  const std::uint64_t roman = esc & equal_bits(first, '(') & (equal_bits(second, 'B') | equal_bits(second, 'J'));
+  const std::uint64_t other = esc & ~(kanji | roman);
+  const unsigned length = other != 0 ? static_cast<unsigned>(std::countr_zero(other)) : 64u;
+  const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
+  std::uint64_t designations = (kanji | roman) & within;
+  unsigned at = 0;
+  while (designations != 0) {
+    const unsigned e = static_cast<unsigned>(std::countr_zero(designations));
+    designations &= designations - 1;
+    dst = copy_text(p + at, e - at, dst);
+    const auto& command = (kanji >> e) & 1 ? kKanjiOn : kKanjiOff;
+    dst[0] = command[0];
+    dst[1] = command[1];
+    dst += 2;
+    at = e + 3;
+  }
+  if (at < length) dst = copy_text(p + at, length - at, dst);
+  return at > length ? at : length;
+}
+
 }  // namespace
 
 void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
@@ -473,6 +517,14 @@ void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8
 
 void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
   convert_wide<clean_sjis, sjis_pairs, sjis_block>(p, end, dst, run);
+}
+
+void jis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+  while (static_cast<std::size_t>(end - p) >= kLookahead) {
+    const unsigned taken = jis_block(p, dst);
+    if (taken == 0) return;
+    p += taken;
+  }
 }
 
 #if defined(__clang__)

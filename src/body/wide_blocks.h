@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// EUC-JP and Shift_JIS straight to printer form, sixty-four bytes at a time
-// in 32-byte vectors (AVX2 and BMI2, where the processor has them). Unlike
-// the blocks of blocks.h, these take every byte but a few rare ones: torn
-// and odd pairs and single shifts are decided for the whole block at once.
+// EUC-JP and Shift_JIS straight to printer form, and the escape scan of JIS
+// text, sixty-four bytes at a time in 32-byte vectors (AVX2 and BMI2, where
+// the processor has them). Unlike the blocks of blocks.h, these take every
+// byte but a few rare ones: torn and odd pairs and single shifts are
+// decided for the whole block at once.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,11 @@ bool have_wide_blocks();
 // for three bytes a byte, and 32 more.
 void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run);
 void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run);
+
+// The escape scan of JIS text in blocks, from a scan that holds nothing
+// and is in no katakana run: designations of the kanji sets and of roman
+// become their commands, and the blocks stop before any other ESC. `dst`
+// has room for as many bytes as are taken, and 32 more.
+void jis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst);
 
 }  // namespace kanaprint::blocks

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/sjis.h"
+#include "body/escape_scan.h"
 #include "body/to_jis.h"
 #include "tests/support/job_bytes.h"
 
@@ -134,6 +135,50 @@ TEST(Blocks, VectorPathsGiveTheBytesOfTheByteByBytePath) {
           << "path " << static_cast<int>(path) << " code " << code << " printer form " << printer_form
           << " in " << tests::hex(std::string(in.begin(), in.end()));
     }
+  }
+}
+
+// JIS text: runs of text between designations of every kind, whole, cut
+// short or standing alone, ESC on its own, line feeds, and katakana after
+// ESC ( I; scanned in pieces of random size, in blocks and byte by byte.
+Bytes jis_text(std::mt19937& rng) {
+  static const char* const kSequences[] = {"\x1B$B", "\x1B$@", "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$(Q",
+                                           "\x1B&@\x1B$B", "\x1B&@", "\x1B$", "\x1B(", "\x1B", "\x1B\x1B$B"};
+  Bytes out;
+  const std::size_t size = 200 + rng() % 3000;
+  while (out.size() < size) {
+    const std::size_t n = rng() % 40;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(rng() % 40 == 0 ? 0x0A : static_cast<std::uint8_t>(0x21 + rng() % 0x5E));
+    const char* sequence = kSequences[rng() % 4 != 0 ? rng() % 4 : rng() % std::size(kSequences)];
+    for (; *sequence != 0; ++sequence) out.push_back(static_cast<std::uint8_t>(*sequence));
+  }
+  return out;
+}
+
+std::string scan_along(bool wide, const Bytes& in, unsigned seed) {
+  std::mt19937 rng(seed);
+  EscapeScan scan(true, wide);
+  std::string out;
+  for (std::span<const std::uint8_t> rest(in); !rest.empty();) {
+    const std::span<const std::uint8_t> piece = rest.first(std::min<std::size_t>(rest.size(), 1 + rng() % 700));
+    rest = rest.subspan(piece.size());
+    Bytes dst(EscapeScan::bound(piece.size()));
+    out.append(reinterpret_cast<const char*>(dst.data()), scan.scan(piece, dst.data()));
+  }
+  std::uint8_t last[EscapeScan::bound(0)];
+  out.append(reinterpret_cast<const char*>(last), scan.end_line(last));
+  return out;
+}
+
+TEST(Blocks, WideEscapeScanGivesTheBytesOfTheByteByByteScan) {
+  if (!blocks::have_wide_blocks()) GTEST_SKIP() << "no wide blocks on this processor";
+  std::mt19937 rng(19990101);
+  for (int round = 0; round < 3000; ++round) {
+    const Bytes in = jis_text(rng);
+    const unsigned seed = static_cast<unsigned>(rng());
+    ASSERT_EQ(tests::hex(scan_along(true, in, seed)), tests::hex(scan_along(false, in, seed)))
+        << "in " << tests::hex(std::string(in.begin(), in.end()));
   }
 }
 
