@@ -52,6 +52,14 @@ constexpr std::uint64_t leads_of(std::uint64_t high) {
 // The bits below bit n, 0..64.
 constexpr std::uint64_t below(int n) { return n == 0 ? 0 : ~std::uint64_t{0} >> (64 - n); }
 
+// The EUC-JP pair of a JIS X 0208 code, at `o`.
+void put_euc(printer::JisCode code, std::uint8_t* o) {
+  o[0] = static_cast<std::uint8_t>(code >> 8 | 0x80);
+  o[1] = static_cast<std::uint8_t>(code | 0x80);
+}
+
+static_assert(std::endian::native == std::endian::little);  // the table's words are written as they are
+
 // Comparisons are of signed bytes, as SSE2 and AVX2 compare: a range is
 // within one half (00..7F or 80..FF).
 struct Sse2 {
@@ -70,6 +78,8 @@ struct Sse2 {
   static V both(V a, V b) { return _mm_and_si128(a, b); }
   static V but_not(V a, V b) { return _mm_andnot_si128(b, a); }
   static std::uint64_t mask(V v) { return static_cast<std::uint16_t>(_mm_movemask_epi8(v)); }
+  static void store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static std::uint32_t payload(std::uint32_t bytes) { return printer::utf8_payload(bytes); }
 };
 
 namespace sse2 {
@@ -95,6 +105,9 @@ struct Avx2 {
   static V both(V a, V b) { return _mm256_and_si256(a, b); }
   static V but_not(V a, V b) { return _mm256_andnot_si256(b, a); }
   static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+  static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  // The payload bits lie at 0..3, 8..13 and 16..21 of the bytes.
+  static std::uint32_t payload(std::uint32_t bytes) { return _pext_u32(bytes, 0x3F3F0F); }
 };
 
 namespace avx2 {
@@ -112,62 +125,6 @@ bool avx2_here() {
   return here;
 }
 
-// The first byte below 80 from `p` on, or `end`.
-const std::uint8_t* seven_bit_from(const std::uint8_t* p, const std::uint8_t* end) {
-  for (; end - p >= 16; p += 16) {
-    const auto high = static_cast<unsigned>(Sse2::mask(Sse2::load(p)));
-    if (high != 0xFFFF) return p + std::countr_zero(~high);
-  }
-  while (p < end && *p >= 0x80) ++p;
-  return p;
-}
-
-// The EUC-JP pair of a JIS X 0208 code, at `o`.
-void put_euc(printer::JisCode code, std::uint8_t* o) {
-  o[0] = static_cast<std::uint8_t>(code >> 8 | 0x80);
-  o[1] = static_cast<std::uint8_t>(code | 0x80);
-}
-
-// The EUC-JP pair of the three-byte UTF-8 character whose bytes (and one
-// more, left out) are `word`, little-endian; 0 when it is not in JIS X
-// 0208. The table's words are written as they are: the low byte first.
-std::uint16_t euc_of_three(std::uint32_t word) { return printer::kEucOfUtf8Payload[printer::utf8_payload(word)]; }
-static_assert(std::endian::native == std::endian::little);
-
-// Four characters of three bytes at `p` that are all in JIS X 0208:
-// written to `o` as EUC-JP, and true. Written whatever they are; false
-// when one is not. The twelve bytes are read before anything is written,
-// so no store can be taken to change what is still to be read, and their
-// form is checked at once: lead bytes E0..EF at 0, 3, 6 and 9, continuation
-// bytes 80..BF between. The table does the rest, without a branch.
-bool four_three_bytes(const std::uint8_t* p, std::uint8_t* o) {
-  std::uint8_t in[16] = {};
-  std::memcpy(in, p, 12);
-  std::uint64_t first = 0;
-  std::uint32_t last = 0;
-  std::memcpy(&first, in, 8);
-  std::memcpy(&last, in + 8, 4);
-  bool plain = (first & 0xC0F0C0C0F0C0C0F0) == 0x80E08080E08080E0 && (last & 0xC0C0F0C0) == 0x8080E080;
-  std::uint16_t euc[4];
-  for (int i = 0; i < 4; ++i) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, in + 3 * i, 4);
-    euc[i] = euc_of_three(word);
-    plain &= euc[i] != 0;
-  }
-  std::memcpy(o, euc, sizeof euc);
-  return plain;
-}
-
-// One character of three bytes at `p`, as above.
-bool three_bytes(const std::uint8_t* p, std::uint8_t* o) {
-  if ((p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
-  const std::uint16_t euc = euc_of_three(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16);
-  if (euc == 0) return false;
-  std::memcpy(o, &euc, 2);
-  return true;
-}
-
 }  // namespace
 
 PlainScan scan_plain_euc(std::span<const std::uint8_t> euc, PlainBlock* blocks, Lanes lanes) {
@@ -180,59 +137,9 @@ std::size_t plain_blocks(std::span<const std::uint8_t> euc, PlainBlock* blocks, 
   return sse2::blocks_of<false>(euc, blocks).blocks;
 }
 
-PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc) {
-  const std::uint8_t* const begin = utf8.data();
-  const std::uint8_t* const end = begin + utf8.size();
-  const std::uint8_t* p = begin;
-  std::uint8_t* o = euc;
-  while (p < end) {
-    const std::uint8_t b = *p;
-    if (b < 0x80) {
-      if (!plain_seven_bit(b)) break;
-      // ASCII, sixteen bytes at a time while all of them are plain.
-      while (end - p >= 16) {
-        const __m128i v = Sse2::load(p);
-        const __m128i plain = Sse2::either(Sse2::within(v, 0x20, 0x7E),
-                                           Sse2::either(Sse2::is(Sse2::either(v, Sse2::byte(0x04)), 0x0D), Sse2::is(v, 0x0A)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-        const auto stop = static_cast<unsigned>(~Sse2::mask(plain) & 0xFFFF);
-        const int kept = stop == 0 ? 16 : std::countr_zero(stop);
-        p += kept;
-        o += kept;
-        if (stop != 0) break;
-      }
-      if (end - p < 16 && p < end && plain_seven_bit(*p)) *o++ = *p++;
-      continue;
-    }
-    if ((b & 0xF0) == 0xE0) {
-      // A run of characters of three bytes, up to the next ASCII byte:
-      // four at a time, each judged and written without a branch of its
-      // own, then the rest one at a time.
-      const std::uint8_t* const run = seven_bit_from(p, end);
-      while (run - p >= 12 && four_three_bytes(p, o)) {
-        p += 12;
-        o += 8;
-      }
-      while (run - p >= 3 && three_bytes(p, o)) {
-        p += 3;
-        o += 2;
-      }
-      if (p == run) continue;
-      if ((*p & 0xF0) == 0xE0) break;  // one that is not plain
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {  // two bytes: Latin-1 symbols, Greek, Cyrillic
-      if (end - p < 2 || (p[1] & 0xC0) != 0x80) break;
-      const printer::JisCode code = printer::jis0208_code((b & 0x1Fu) << 6 | (p[1] & 0x3Fu));
-      if (code == 0) break;
-      put_euc(code, o);
-      p += 2;
-      o += 2;
-      continue;
-    }
-    break;
-  }
-  return {static_cast<std::size_t>(p - begin), static_cast<std::size_t>(o - euc)};
+PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, Lanes lanes) {
+  if (lanes == Lanes::kWidest && avx2_here()) return avx2::utf8_to_euc(utf8, euc);
+  return sse2::utf8_to_euc(utf8, euc);
 }
 
 }  // namespace kanaprint::text

@@ -24,11 +24,13 @@ constexpr bool plain_seven_bit(std::uint8_t b) {
 // characters.
 struct PlainBlock {
   std::uint32_t size;
-  std::uint32_t lines;       // line feeds
-  std::uint64_t controls;    // HT, LF and CR
+  std::uint32_t lines;        // line feeds
+  std::uint32_t line_starts;  // printed lines begun after its line feeds
+  std::uint64_t controls;     // HT, LF and CR
   std::uint64_t line_feeds;
-  std::uint64_t printing;    // the bytes of characters other than the space
-  std::uint64_t trails;      // the second bytes of pairs
+  std::uint64_t printing;     // the bytes of characters other than the space
+  std::uint64_t trails;       // the second bytes of pairs
+  std::uint64_t starts;       // the first character after a line feed, where a printed line begins
 };
 
 // The most blocks that `bytes` bytes of plain text make.
@@ -59,6 +61,6 @@ struct PlainRun {
 // The UTF-8 characters at the front of `utf8` that are plain text, written
 // to `euc` as EUC-JP; `euc` has room for utf8.size() bytes (no character is
 // longer in EUC-JP than in UTF-8). Whole characters only.
-PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc);
+PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, Lanes lanes = Lanes::kWidest);
 
 }  // namespace kanaprint::text

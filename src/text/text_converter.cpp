@@ -251,7 +251,7 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
         if (end > last || (~b.line_feeds & below(b.size)) != 0) model_.advance(static_cast<std::int64_t>(end - last) * column);
       }
       if (b.printing != 0) printed = at + last_bit(b.printing) + 1;
-      if (lines) follow_lines(at, b, 0, b.size);
+      if (lines) follow_block(at, b);
       at = end;
       continue;
     }
@@ -304,6 +304,25 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
   }
   previous_ = printer::jis0208_character(text[at - 2] & 0x7F, text[at - 1] & 0x7F);
   kana_at_end_ = selected_;
+}
+
+// The printed lines that a block of line feeds and printing characters
+// ends and begins, from its masks: as follow_lines() over all of it.
+void TextConverter::follow_block(std::size_t at, const PlainBlock& b) {
+  if (b.line_feeds == 0) {
+    if (b.printing != 0) span_.print(at + static_cast<std::size_t>(std::countr_zero(b.printing)));
+    return;
+  }
+  const auto first = static_cast<std::size_t>(std::countr_zero(b.line_feeds));
+  const std::uint64_t before = b.printing & below(first);
+  if (before != 0) span_.print(at + static_cast<std::size_t>(std::countr_zero(before)));
+  const auto last = static_cast<std::size_t>(63 - std::countl_zero(b.line_feeds));
+  span_.end_line(at + last + 1, false);
+  if (b.line_starts == 0) return;
+  span_.opens = std::min(2, span_.opens + static_cast<int>(b.line_starts));
+  span_.open_wrapped = false;
+  const std::uint64_t after = b.starts & ~below(last + 1);
+  if (after != 0) span_.open = at + static_cast<std::size_t>(std::countr_zero(after));
 }
 
 // The printed lines that the part `from`..`to` of a block (bit offsets)

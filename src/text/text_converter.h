@@ -111,7 +111,7 @@ class TextConverter {
   static constexpr std::size_t kOutBlock = 64 * 1024;    // text handed on at a time
   static constexpr std::size_t kMaxPending = 64 * 1024;  // white space held after the last character
   static constexpr std::size_t kMaxLineHeld = 16 * 1024;  // a line held for definitions to go before it
-  static constexpr std::size_t kDirect = 1024;            // text handed on where it lies, not copied
+  static constexpr std::size_t kDirect = 16 * 1024;       // text handed on where it lies, not copied
 
   // The printed lines of the plain text not yet settled, for user-defined
   // kanji: the last line end, and the line begun after it.
@@ -141,6 +141,7 @@ class TextConverter {
   std::size_t take_plain(std::span<const std::uint8_t> bytes);
   void take_seven_bit(std::span<const std::uint8_t> bytes);
   void place_plain(std::span<const std::uint8_t> euc, std::span<const PlainBlock> blocks);
+  void follow_block(std::size_t at, const PlainBlock& b);
   void follow_lines(std::size_t at, const PlainBlock& b, std::size_t from, std::size_t to);
   void settle(const std::uint8_t* text, std::size_t settled, std::size_t printed, std::size_t to);
   bool wrap(std::size_t from, std::size_t to, std::size_t block, const PlainBlock& b, std::int64_t& feeds,

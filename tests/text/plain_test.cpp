@@ -67,6 +67,16 @@ void expect_blocks(const std::string& text, const Reading& want, const std::vect
       ASSERT_GE(b.size, 63u) << "block " << k;
     }
     EXPECT_EQ(b.lines, static_cast<std::uint32_t>(std::popcount(b.line_feeds)));
+    EXPECT_EQ(b.line_starts, static_cast<std::uint32_t>(std::popcount(b.starts)));
+    // A printed line begins at the first character after a line feed of the block.
+    std::uint64_t starts = 0;
+    for (std::uint32_t i = 0; i < b.size; ++i) {
+      if (!want.line_feed[at + i]) continue;
+      std::uint32_t j = i + 1;
+      while (j < b.size && !want.printing[at + j] && !want.line_feed[at + j]) ++j;
+      if (j < b.size && want.printing[at + j]) starts |= std::uint64_t{1} << j;
+    }
+    ASSERT_EQ(b.starts, starts) << "block " << k << " of " << hex(text);
     for (std::uint32_t i = 0; i < 64; ++i) {
       const bool in = i < b.size;
       const auto bit = [i](std::uint64_t m) { return (m >> i & 1) != 0; };
@@ -150,12 +160,15 @@ TEST_P(PlainEuc, RandomTexts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, PlainEuc, ::testing::Values(Lanes::kWidest, Lanes::kSse2),
-                         [](const auto& p) { return std::string(p.param == Lanes::kSse2 ? "Sse2" : "Widest"); });
+std::string lanes_name(const ::testing::TestParamInfo<Lanes>& p) { return p.param == Lanes::kSse2 ? "Sse2" : "Widest"; }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, PlainEuc, ::testing::Values(Lanes::kWidest, Lanes::kSse2), lanes_name);
 
 // UTF-8: the characters before the first that is not plain, as the
 // decoder's step reads them and the table codes them.
-TEST(PlainUtf8, AsTheDecoderReadsIt) {
+class PlainUtf8 : public ::testing::TestWithParam<Lanes> {};
+
+TEST_P(PlainUtf8, AsTheDecoderReadsIt) {
   const char* const kPieces[] = {"a", " ", "\n", "\t", "\r", "日本", "ひらがな", "カタカナ", "、", "×", "§",
                                  "α", "Ж", "─", "\xE3\x80\x80", "abcdefghijklmnopqrstuvwxyz", "漢字漢字漢字"};
   const char* const kStops[] = {"①", "é", "\x07", "\x7F", "\xC2\xA5", "\xEF\xBD\xB1", "🍣", "\xE0\x80\xAF",
@@ -188,11 +201,13 @@ TEST(PlainUtf8, AsTheDecoderReadsIt) {
       read += step.length;
     }
     std::string euc(text.size(), '\0');
-    const PlainRun run = plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()));
+    const PlainRun run = plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()), GetParam());
     ASSERT_EQ(run.read, read) << hex(text);
     ASSERT_EQ(hex(euc.substr(0, run.written)), hex(want)) << hex(text);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, PlainUtf8, ::testing::Values(Lanes::kWidest, Lanes::kSse2), lanes_name);
 
 }  // namespace
 }  // namespace kanaprint::text

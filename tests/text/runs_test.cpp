@@ -134,6 +134,19 @@ TEST(Runs, RandomTextsUnderRandomSettings) {
     std::string text;
     const std::size_t pieces = pick(3000);
     for (std::size_t i = 0; i < pieces; ++i) {
+      if (random() % 8 == 0) {
+        // One of some hundreds of kanji that JIS X 0208 lacks: more than the
+        // printer's user-defined codes, so that they are shared out.
+        const auto n = static_cast<std::uint32_t>(pick(400));
+        if (euc) {  // JIS X 0212 rows 30..33
+          text += {'\x8F', static_cast<char>(0xB0 + n / 94), static_cast<char>(0xA1 + n % 94)};
+        } else {  // CJK Unified Ideographs Extension B: four bytes
+          const std::uint32_t c = 0x20000 + n;
+          text += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                   static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        continue;
+      }
       const Piece& p = kPieces[pick(std::size(kPieces))];
       text += euc ? p.euc : p.utf8;
     }
