@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/avx2.h"
 #include "base/bytes.h"
 #include "body/blocks.h"
 #include "body/escape_scan.h"
@@ -19,8 +20,7 @@
 namespace kanaprint::blocks {
 
 bool have_wide_blocks() {
-  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-  return have;
+  return have_avx2();
 }
 
 namespace {
@@ -74,12 +74,7 @@ constexpr Compress kCompress = [] {
 // Everything below is compiled for AVX2 and BMI2 and runs only when
 // have_wide_blocks() says so. It is all file-local: no inline function of a
 // header is compiled here for another processor than the rest.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt")
-#endif
+KANAPRINT_AVX2_BEGIN
 
 namespace {
 
@@ -527,10 +522,6 @@ void jis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8
   }
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+KANAPRINT_AVX2_END
 
 }  // namespace kanaprint::blocks

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/avx2.h"
 #include "printer/jis0208.h"
 
 namespace kanaprint::text {
@@ -87,8 +88,7 @@ using L = Sse2;
 #include "text/plain_blocks.inc"
 }  // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt")
+KANAPRINT_AVX2_BEGIN
 struct Avx2 {
   using V = __m256i;
   static constexpr int kWidth = 32;
@@ -114,31 +114,22 @@ namespace avx2 {
 using L = Avx2;
 #include "text/plain_blocks.inc"
 }  // namespace avx2
-#pragma GCC pop_options
-
-// AVX2 where the processor has it, with the bit instructions that come
-// with it (every x86-64 processor has SSE2).
-bool avx2_here() {
-  static const bool here =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-      __builtin_cpu_supports("popcnt");
-  return here;
-}
+KANAPRINT_AVX2_END
 
 }  // namespace
 
 PlainScan scan_plain_euc(std::span<const std::uint8_t> euc, PlainBlock* blocks, Lanes lanes) {
-  if (lanes == Lanes::kWidest && avx2_here()) return avx2::blocks_of<true>(euc, blocks);
+  if (lanes == Lanes::kWidest && have_avx2()) return avx2::blocks_of<true>(euc, blocks);
   return sse2::blocks_of<true>(euc, blocks);
 }
 
 std::size_t plain_blocks(std::span<const std::uint8_t> euc, PlainBlock* blocks, Lanes lanes) {
-  if (lanes == Lanes::kWidest && avx2_here()) return avx2::blocks_of<false>(euc, blocks).blocks;
+  if (lanes == Lanes::kWidest && have_avx2()) return avx2::blocks_of<false>(euc, blocks).blocks;
   return sse2::blocks_of<false>(euc, blocks).blocks;
 }
 
 PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, Lanes lanes) {
-  if (lanes == Lanes::kWidest && avx2_here()) return avx2::utf8_to_euc(utf8, euc);
+  if (lanes == Lanes::kWidest && have_avx2()) return avx2::utf8_to_euc(utf8, euc);
   return sse2::utf8_to_euc(utf8, euc);
 }
 

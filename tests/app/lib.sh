@@ -45,7 +45,9 @@ trap 'cleanup_extra; stop_app; rm -f "/run/$app_name.sock" "${TMPDIR:-/tmp}/$app
 # sub-commands is named after it, so a name of its own keeps this server
 # apart from a running service and from other tests.
 app_name="kanaprint-app-test-$$"
-app() { (exec -a "$app_name" "$KANAPRINT_APP" "$@"); }
+# The client sub-commands are PAPPL's own and keep the options they parse
+# until they exit: leak checking is left to the server.
+app() { (ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec -a "$app_name" "$KANAPRINT_APP" "$@"); }
 
 # A port nothing listens on, from the upper range.
 free_port() {
