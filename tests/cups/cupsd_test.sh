@@ -225,6 +225,19 @@ if print_job "a document of no text" "$work/blank.txt" "" empty; then
   [ -z "$total" ] || [ "$total" = 0 ] || fail "a document of no text: page_log total '$total'"
 fi
 
+# Options the printer cannot honour: the bytes as without them, and one
+# warning naming each; none for the jobs before, which asked for nothing of
+# the kind (the scheduler adds number-up=1 to every job).
+if grep -a -q "cannot honour" "$work/log/error_log"; then
+  fail "warnings for options no job asked for: $(grep -a "cannot honour" "$work/log/error_log")"
+fi
+job "options the printer cannot honour" "$examples/sample.utf8.txt" \
+  "-o landscape -o number-up=2 -o prettyprint -o columns=2" "-ls 12.000001"
+for option in landscape=true number-up=2 prettyprint=true columns=2; do
+  n=$(grep -a -c "^W .*\[Job $job_id\] The printer cannot honour $option; it is ignored" "$work/log/error_log")
+  [ "$n" = 1 ] || fail "options the printer cannot honour: $n warnings for $option"
+done
+
 # lpi=6 is exactly 60/360 inch: ESC + 3C.
 if print_job "lp -o lpi=6" "$examples/sample.utf8.txt" "-o lpi=6"; then
   head -c 64 "$device" | grep -q -a -F $'\x1b+<' || fail "lp -o lpi=6: no ESC + 3C in the set-up"
