@@ -38,7 +38,7 @@ std::string shown(const std::vector<std::string>& args) {
 // of the set-up table, for a job with an empty input. The canonical command
 // line of the independent reading of the same words must give them too, as
 // it is the oracle of the randomised test. Cases that change the settings
-// beyond any command line are the in-memory test's alone.
+// beyond any command line are tests/setup/prologue_test.cpp's alone.
 
 std::vector<tests::SetUpCase> command_line_cases() {
   std::vector<tests::SetUpCase> cases;

@@ -32,7 +32,7 @@ ppd=$KANAPRINT_SOURCE/ppd/kanaprint.ppd
 
 # A private directory, root-owned and 0755 when run as root as CUPS wants
 # its filter directories, removed when the script ends. cleanup_extra runs
-# first (the cupsd test stops its scheduler there).
+# first (cupsd_test.sh stops its scheduler there).
 cleanup_extra() { :; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-cups.XXXXXX") || exit 1
 chmod 0755 "$work"

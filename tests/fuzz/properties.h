@@ -15,11 +15,11 @@ namespace kanaprint::fuzz {
 // 2 or an invalid one), the filter mode (0, 1, 2) and how the input is cut
 // into pieces; the fourth is not used (inputs kept from when it chose a
 // larger size still read the same); the rest is the input. Bodies far beyond
-// the buffers are the fault tests' part. Streamed in those pieces, the body holds no ESC with a filter
-// mode other than 1; with a valid kanji code as well, as many line feeds as
-// the input; and for EUC-JP and Shift_JIS input without ESC and FS bytes,
-// every FS & is closed by an FS . before the next line feed, and every byte
-// between them is in 21..7E.
+// the buffers are tests/faults/faults_test.cpp's part. Streamed in those
+// pieces, the body holds no ESC with a filter mode other than 1; with a
+// valid kanji code as well, as many line feeds as the input; and for EUC-JP
+// and Shift_JIS input without ESC and FS bytes, every FS & is closed by an
+// FS . before the next line feed, and every byte between them is in 21..7E.
 std::string check_body(std::span<const std::uint8_t> data);
 
 // The body converter's seven paths, on the same input as check_body: fed whole or in pieces, streamed or held, read from a stream,
