@@ -5,8 +5,9 @@
 # pairs (bench/pairs.py). Run by hand (as root, it installs what it needs):
 #   bench/run.sh [SIZE_MB [SECTION...]]
 # SIZE_MB is the size of each input (100 by default); the sections are
-# throughput, iconv, inputs, copies, memory, scale, startup (all by default), so
-# `bench/run.sh 1000 throughput` gives the throughput rows at 1 GB. RUNS
+# throughput, iconv, inputs, copies, memory, scale, startup, cups (all by
+# default), so `bench/run.sh 1000 throughput` gives the throughput rows at 1 GB
+# and `bench/run.sh 1000 cups` the CUPS filter's at 1 GB. RUNS
 # sets the number of pairs; KANAPRINT names another kanaprint to measure (an
 # older build, for a before and after), KANAPRINT_CONVERT_MEMORY its
 # conversion in memory. Everything goes to a fresh folder of its own,
@@ -19,7 +20,7 @@ set -eu
 cd "$(dirname "$0")/.."
 size=${1:-100}
 [ $# -gt 0 ] && shift
-sections=${*:-throughput iconv inputs copies memory scale startup}
+sections=${*:-throughput iconv inputs copies memory scale startup cups}
 work=$(mktemp -d "${TMPDIR:-/tmp}/kanaprint-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for p in hyperfine manpages-ja time libbenchmark-dev; do
@@ -31,8 +32,9 @@ fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF -DKANAPRINT_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" \
-  --target kanaprint kanaprint_readwrite kanaprint_convert_memory >/dev/null
+  --target kanaprint kanaprint_readwrite kanaprint_convert_memory texttokanaprint >/dev/null
 k=${KANAPRINT:-$PWD/build-bench/src/kanaprint}
+filter=${TEXTTOKANAPRINT:-$PWD/build-bench/src/cups/texttokanaprint}
 rw=$PWD/build-bench/bench/kanaprint_readwrite
 mem=${KANAPRINT_CONVERT_MEMORY:-$PWD/build-bench/bench/kanaprint_convert_memory}
 export RESULTS="$work/results.tsv"
@@ -142,6 +144,35 @@ import json, sys
 k, cat = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
 print(f"empty job: {k * 1000:.2f} ms, cat /dev/null {cat * 1000:.2f} ms (medians), "
       f"{k / cat:.2f} x  (goal <= 1.5) {'ok' if k <= 1.5 * cat else 'MISSED'}")
+PY
+}
+
+# The CUPS filter, as the scheduler runs it on a file without a PPD (the
+# defaults: KanjiCode=Auto, user-defined kanji on, which the corpus never
+# needs), its messages dropped: UTF-8 against kanaprint on the same text in
+# EUC-JP and against iconv alone, EUC-JP told from the text against
+# kanaprint told the code, and its peak memory streaming UTF-8.
+cups() {
+  command iconv -f EUC-JP -t UTF-8 "$work/corpus.euc" > "$work/corpus.utf8"
+  t="$filter 1 user title 1 ''"
+  echo "texttokanaprint, $size MB"
+  ratio "UTF-8, to kanaprint -fc 0 on EUC-JP" 2 "$t $work/corpus.utf8 > /dev/null 2>&1" \
+    "$k -fc 0 < $work/corpus.euc > /dev/null"
+  ratio "UTF-8, to iconv -f UTF-8 -t EUC-JP" 0.2 "$t $work/corpus.utf8 > /dev/null 2>&1" \
+    "command iconv -f UTF-8 -t EUC-JP $work/corpus.utf8 > /dev/null"
+  ratio "EUC-JP, KanjiCode=Auto, to kanaprint -fc 0" 1.3 "$t $work/corpus.euc > /dev/null 2>&1" \
+    "$k -fc 0 < $work/corpus.euc > /dev/null"
+  ratio "EUC-JP, KanjiCode=EUC, to kanaprint -fc 0" 1.3 \
+    "$filter 1 user title 1 KanjiCode=EUC $work/corpus.euc > /dev/null 2>&1" \
+    "$k -fc 0 < $work/corpus.euc > /dev/null"
+  one=$(peak_kb "$t $work/corpus.utf8 > /dev/null 2>&1")
+  ten=$(peak_kb "for i in 1 2 3 4 5 6 7 8 9 10; do cat $work/corpus.utf8; done | $t > /dev/null 2>&1")
+  python3 - "$one" "$ten" "$(bytes "$work/corpus.utf8")" <<'PY'
+import sys
+one, ten, size = (int(a) for a in sys.argv[1:])
+for kb, mb in ((one, size / 1e6), (ten, 10 * size / 1e6)):
+    print(f"  peak memory, {mb:.0f} MB of UTF-8: {kb / 1024:.1f} MiB  (goal < 16 MiB) "
+          f"{'ok' if kb < 16 * 1024 else 'MISSED'}")
 PY
 }
 
