@@ -91,6 +91,7 @@ const Case kCases[] = {
     {"AccentedLetterIsItsBase", kUtf8, "72 C3 A9 73 75 6D C3 A9", "72 65 73 75 6D 65"},
     {"AccentedLetterFromJisX0212", kEuc, "8F AB B1", "65"},
     {"CopyrightSignFromJisX0212", kEuc, "8F A2 ED", "28 43 29"},
+    {"CopyrightSignFromJisX0212InJis", kJis, "1B 24 28 44 22 6D 1B 28 42", "28 43 29"},
     {"NoBreakAndTypographicSpaces", kUtf8, "41 C2 A0 E2 80 83 42", "41 20 20 42"},
     {"CombiningAccentLeavesItsLetter", kUtf8, "65 CC 81", "65"},
     {"VoicedMarkJoinsItsKana", kUtf8, "E3 81 8B E3 82 99 E3 83 8F E3 82 9A", "A4 AC A5 D1"},  // が パ
@@ -103,12 +104,16 @@ const Case kCases[] = {
     {"EmojiIsGeta", kUtf8, "F0 9F 8D A3 0A", "A2 AE 0A"},
     {"InvalidBytesAreGeta", kUtf8, "FF 41", "A2 AE 41"},
     {"KanjiOutsideJisX0208IsGeta", kUtf8, "E9 AB 99", "A2 AE"},  // 髙
+    {"IbmKanjiFromSjisIsGeta", kSjis, "EE E0", "A2 AE"},          // 髙 in the NEC-selected IBM rows
     {"UserDefinedAreaIsGeta", kSjis, "F0 40", "A2 AE"},
     {"UndefinedEucCodeIsGeta", kEuc, "A2 AF", "A2 AE"},
     // Controls: only HT, LF, FF and CR reach the printer.
     {"KeptControls", kUtf8, "41 09 42 0D 0A", "41 09 42 0D 0A"},
     {"C0ControlsLeftOut", kUtf8, "41 00 07 0E 13 18 1B 1C 7F 42", "41 42"},
     {"C1ControlsLeftOut", kUtf8, "41 C2 85 C2 9B 42", "41 42"},
+    {"C0ControlsLeftOutEuc", kEuc, "41 13 0E 18 07 7F 0B 42", "41 42"},
+    {"C0ControlsLeftOutSjis", kSjis, "41 13 0E 18 07 7F 0B 42", "41 42"},
+    {"C0ControlsLeftOutJis", kJis, "41 13 18 07 7F 0B 1B 24 42 30 21 1B 28 42 42", "41 B0 A1 42"},
     {"EscFromJisTextNeverReachesThePrinter", kJis, "1B 5B 31 6D", "5B 31 6D"},
     {"LineSeparatorIsALineFeed", kUtf8, "41 E2 80 A8 42", "41 0A 42"},
 };
