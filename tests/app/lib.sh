@@ -3,28 +3,8 @@
 # server of its own on a free local port started and stopped by process
 # id, and the verdict. KANAPRINT_APP, KANAPRINT_VIEW and KANAPRINT_SOURCE
 # come from CTest.
-set -u
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# need TOOL PACKAGE: a missing tool fails the test, it is never skipped.
-need() {
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "FAIL: $1 is missing: apt-get install $2" >&2
-    exit 1
-  fi
-}
-
-for var in KANAPRINT_APP KANAPRINT_SOURCE; do
-  if [ -z "${!var:-}" ]; then
-    echo "FAIL: $var is not set (run the test through ctest)" >&2
-    exit 1
-  fi
-done
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+need_vars KANAPRINT_APP KANAPRINT_SOURCE
 
 app_pid=""
 app_options=()

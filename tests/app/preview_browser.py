@@ -50,6 +50,15 @@ def wait_for(predicate, seconds=60):
     return None
 
 
+def delivered(device_file, data):
+    """Whether the device's file for a job holds `data`."""
+    try:
+        with open(device_file, "rb") as f:
+            return f.read() == data
+    except OSError:
+        return False
+
+
 def fetch(path):
     with urllib.request.urlopen(urllib.parse.urljoin(APP, path), timeout=30) as answer:
         return answer.read()
@@ -134,15 +143,7 @@ def preview_and_print(browser, label, path, options, expected_text):
     check(banner, f"{label}: printing from the page said nothing")
     job = re.search(r"job (\d+)", banner or "")
     device_file = os.path.join(DEVICE, os.path.basename(path) + ".prn")
-
-    def delivered():
-        try:
-            with open(device_file, "rb") as f:
-                return f.read() == data
-        except OSError:
-            return False
-
-    check(wait_for(delivered, 30), f"{label}: the device did not get the previewed bytes ({device_file})")
+    check(wait_for(lambda: delivered(device_file, data), 30), f"{label}: the device did not get the previewed bytes ({device_file})")
     print(f"{label}: {count} pages, {len(data)} bytes, printed as job {job.group(1) if job else '?'}")
     return job.group(1) if job else None, count
 
@@ -209,15 +210,7 @@ def held_job(browser, document):
     browser.go(f"{APP}/{PRINTER}/jobs")
     browser.click(f"form:has(input[name=job-id][value='{job}']) input[value='Release Job']")
     device_file = os.path.join(DEVICE, "held-ledger.prn")
-
-    def delivered():
-        try:
-            with open(device_file, "rb") as f:
-                return f.read() == data
-        except OSError:
-            return False
-
-    check(wait_for(delivered, 30), f"held job {job}: the device did not get the bytes its pages show")
+    check(wait_for(lambda: delivered(device_file, data), 30), f"held job {job}: the device did not get the bytes its pages show")
     print(f"held job {job}: {count} pages, {len(data)} bytes, released")
 
 

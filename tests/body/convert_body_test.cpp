@@ -216,17 +216,7 @@ TEST(ConvertBody, SampleGivesOneBodyInEveryEncoding) {
   const std::string euc = convert(0, 0, read_example("sample.euc-jp.txt"));
   const std::string sjis = convert(1, 0, read_example("sample.sjis.txt"));
   EXPECT_EQ(hex(convert(2, 0, read_example("sample.jis.txt"))), hex(euc));
-  const auto text_lines = tests::lines_of(utf8), euc_lines = tests::lines_of(euc),
-             sjis_lines = tests::lines_of(sjis);
-  ASSERT_EQ(euc_lines.size(), text_lines.size());
-  ASSERT_EQ(sjis_lines.size(), text_lines.size());
-  for (std::size_t i = 0; i < text_lines.size(); ++i) {
-    const bool half_width = text_lines[i].find("\xEF\xBD") != std::string::npos ||
-                            text_lines[i].find("\xEF\xBE") != std::string::npos;
-    if (!half_width) {
-      EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << i;
-    }
-  }
+  EXPECT_EQ(tests::euc_sjis_difference(utf8, euc, sjis), "");
   EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(euc)), utf8);
   EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(sjis)), utf8);
 }

@@ -168,17 +168,7 @@ TEST(RealText, SampleWithHalfWidthKatakana) {
   const std::string sjis = body_of({"-fc", "1"}, tests::iconv_convert("SHIFT_JIS", "UTF-8", text));
   const std::string jis = body_of({"-fc", "2"}, tests::iconv_convert("ISO-2022-JP-3", "UTF-8", text));
   EXPECT_EQ(hex(jis), hex(euc));
-  const auto text_lines = tests::lines_of(text), euc_lines = tests::lines_of(euc),
-             sjis_lines = tests::lines_of(sjis);
-  ASSERT_EQ(euc_lines.size(), text_lines.size());
-  ASSERT_EQ(sjis_lines.size(), text_lines.size());
-  for (std::size_t i = 0; i < text_lines.size(); ++i) {
-    const bool half_width = text_lines[i].find("\xEF\xBD") != std::string::npos ||
-                            text_lines[i].find("\xEF\xBE") != std::string::npos;
-    if (!half_width) {
-      EXPECT_EQ(hex(sjis_lines[i]), hex(euc_lines[i])) << "line " << i;
-    }
-  }
+  EXPECT_EQ(tests::euc_sjis_difference(text, euc, sjis), "");
   EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(euc)), text);
   EXPECT_EQ(tests::iconv_convert("UTF-8", "EUC-JP", tests::body_to_euc(sjis)), text);
 }

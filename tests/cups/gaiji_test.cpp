@@ -18,6 +18,7 @@
 #include "glyphs/fonts.h"
 #include "glyphs/glyph_patterns.h"
 #include "printer/page_layout.h"
+#include "tests/support/in_memory.h"
 #include "tests/support/process.h"
 #include "view/page_raster.h"
 #include "view/trace.h"
@@ -46,24 +47,9 @@ tests::Result filter(const std::string& options, const std::string& text) {
 }
 
 std::string trace_of(const std::string& bytes) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  view::write_trace(tests::bytes_of(bytes), out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
+  tests::MemoryStream out;
+  view::write_trace(tests::bytes_of(bytes), out.get());
+  return out.text();
 }
 
 TEST(Gaiji, TraceShowsOneDefinitionEachBeforeItsFirstUse) {
@@ -79,7 +65,7 @@ TEST(Gaiji, TraceShowsOneDefinitionEachBeforeItsFirstUse) {
   std::vector<std::string> used;               // codes in the order printed
   bool kanji_mode = false;
   bool line_begun = false;  // something printed since the last line feed
-  for (const std::string& line : lines_of(trace_of(r.out))) {
+  for (const std::string& line : tests::lines_of(trace_of(r.out))) {
     const std::string words = line.substr(line.find_first_not_of(' ', line.find("  ", 8)));  // after the bytes
     if (words.starts_with("FS &  ")) kanji_mode = true;
     if (words.starts_with("FS .  ")) kanji_mode = false;

@@ -3,29 +3,8 @@
 # directory removed at the end, and the comparison of printer bytes.
 # KANAPRINT, TEXTTOKANAPRINT, KANAPRINT_SOURCE and KANAPRINT_BUILD come from
 # CTest.
-set -u
-
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# need TOOL PACKAGE: a missing tool fails the test, it is never skipped.
-need() {
-  if ! command -v "$1" >/dev/null 2>&1; then
-    echo "FAIL: $1 is missing: apt-get install $2" >&2
-    exit 1
-  fi
-}
-
-for var in KANAPRINT TEXTTOKANAPRINT KANAPRINT_SOURCE KANAPRINT_BUILD; do
-  if [ -z "${!var:-}" ]; then
-    echo "FAIL: $var is not set (run the test through ctest)" >&2
-    exit 1
-  fi
-done
+. "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+need_vars KANAPRINT TEXTTOKANAPRINT KANAPRINT_SOURCE KANAPRINT_BUILD
 
 examples=$KANAPRINT_SOURCE/examples
 ppd=$KANAPRINT_SOURCE/ppd/kanaprint.ppd

@@ -99,6 +99,22 @@ std::string body_to_euc(const std::string& body) {
   return euc;
 }
 
+std::string euc_sjis_difference(const std::string& text, const std::string& euc, const std::string& sjis) {
+  const auto text_lines = lines_of(text), euc_lines = lines_of(euc), sjis_lines = lines_of(sjis);
+  if (euc_lines.size() != text_lines.size() || sjis_lines.size() != text_lines.size()) {
+    return std::to_string(euc_lines.size()) + " EUC-JP and " + std::to_string(sjis_lines.size()) +
+           " Shift_JIS lines for " + std::to_string(text_lines.size()) + " lines of text";
+  }
+  for (std::size_t i = 0; i < text_lines.size(); ++i) {
+    const bool half_width = text_lines[i].find("\xEF\xBD") != std::string::npos ||
+                            text_lines[i].find("\xEF\xBE") != std::string::npos;
+    if (!half_width && sjis_lines[i] != euc_lines[i]) {
+      return "line " + std::to_string(i) + ": EUC-JP " + hex(euc_lines[i]) + ", Shift_JIS " + hex(sjis_lines[i]);
+    }
+  }
+  return {};
+}
+
 std::size_t control_in_kanji_run(std::span<const std::uint8_t> body) {
   bool kanji = false;
   for (std::size_t i = 0; i < body.size(); ++i) {

@@ -50,6 +50,11 @@ std::string default_prologue();
 // half-width katakana their single shift.
 std::string body_to_euc(const std::string& body);
 
+// Empty when the EUC-JP and Shift_JIS bodies of one UTF-8 `text` are the
+// same line for line, but for the lines of half-width katakana (which EUC-JP
+// frames with FS . and Shift_JIS does not); else the first line they part on.
+std::string euc_sjis_difference(const std::string& text, const std::string& euc, const std::string& sjis);
+
 // Where the first byte outside 21..7E inside a kanji run (between FS & and
 // FS .) is; npos when there is none.
 std::size_t control_in_kanji_run(std::span<const std::uint8_t> body);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/in_memory.h"
 #include "tests/support/process.h"
 #include "printer/stream_parser.h"
 #include "view/trace.h"
@@ -152,15 +153,9 @@ TEST(Trace, UserKanjiDefinitionsAndTheirUse) {
 }
 
 std::string trace_text(const std::string& stream) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  const std::vector<std::uint8_t> bytes = bytes_of(stream);
-  write_trace(bytes, out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  kanaprint::tests::MemoryStream out;
+  write_trace(kanaprint::tests::bytes_of(stream), out.get());
+  return out.text();
 }
 
 TEST(Trace, LineHoldsOffsetBytesAndWords) {

@@ -12,6 +12,7 @@
 
 #include "printer/page_layout.h"
 #include "printer/stream_parser.h"
+#include "tests/support/in_memory.h"
 #include "view/trace.h"
 
 namespace kanaprint::view::tests {
@@ -70,15 +71,9 @@ bool valid_utf8(const std::string& text) {
 }
 
 std::string trace_of(std::span<const std::uint8_t> bytes) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  if (out == nullptr) std::abort();
-  write_trace(bytes, out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  kanaprint::tests::MemoryStream out;
+  write_trace(bytes, out.get());
+  return out.text();
 }
 
 bool same(const Record& a, const Record& b) {
