@@ -8,11 +8,13 @@
 # tabs; scripts/ci-fuzz.sh and scripts/fuzz-long.sh run what it lists.
 #
 #   kanaprint_fuzz_target(fuzz_body
-#     SOURCES fuzz_body.cpp properties.cpp  # the target's own files
-#     LIBRARIES kanaprint_driver            # project libraries, with all they link
+#     SOURCES fuzz_body.cpp                 # the target's own file
+#     LIBRARIES kanaprint_fuzz_properties   # project libraries, with all they link
 #     CORPUS corpus/body                    # seed inputs, only read
 #     REGRESSIONS regressions/body)         # where a failing input is kept
 #
+# Code a target shares with the tests (its properties, a reader of its
+# output) is a library of its own in LIBRARIES, never a source again.
 # Paths are relative to the calling folder. The custom target kanaprint_fuzz
 # builds every fuzz target.
 
