@@ -160,6 +160,24 @@ void BM_BodyConverter(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyConverter)->Args({kEucJp, 0})->Args({kShiftJis, 0})->Args({kJis, 0})->Args({kEucJp, 1});
 
+// 1 MiB of ESC in EUC-JP or Shift_JIS, through the whole body converter:
+// each run of ESC goes through JIS form and the scan at once, where it
+// went a byte at a time.
+void BM_BodyConverterOnlyEsc(benchmark::State& state) {
+  const int code = static_cast<int>(state.range(0));
+  const std::vector<std::uint8_t> esc(1u << 20, 0x1B);
+  for (auto _ : state) {
+    BodyWriter writer(BodyWriter::Mode::Discard, nullptr, stderr);
+    writer.start();
+    BodyConverter converter(code, 0, stderr);
+    for (std::size_t at = 0; at < esc.size(); at += 64 * 1024)
+      converter.feed({esc.data() + at, 64 * 1024}, writer);
+    converter.finish(writer);
+  }
+  count_bytes(state, esc.size());
+}
+BENCHMARK(BM_BodyConverterOnlyEsc)->Arg(kEucJp)->Arg(kShiftJis);
+
 // Hex lines of 80 digits, and one hex line of 2 MiB, decoded as they come
 // in pieces of 64 KiB.
 void BM_HexLines(benchmark::State& state) {

@@ -76,16 +76,21 @@ inline Block keep_whole_pairs(std::uint64_t pairs, std::uint64_t leads) {
 }
 
 // Whether the 64 bytes at p hold an ESC, which the byte-at-a-time
-// conversion must see (in printer form it stops there).
+// conversion must see in printer form (it stops there). In JIS form an ESC
+// is a single byte like any other.
+template <bool kEscStops>
 inline bool has_esc(const std::uint8_t* p) {
+  if (!kEscStops) return false;
   return bits(p, [](Vec v) { return _mm_cmpeq_epi8(v, splat(0x1B)); }) != 0;
 }
 
 // EUC-JP: a block of bytes below 80 and of pairs of bytes A1..FE, read
-// from the start of each run; kept 0 for any other block. Bytes 80..A0
-// (single shifts, stray bytes) are below A1 as signed bytes.
+// from the start of each run; kept 0 for any other block, or one with an
+// ESC when `kEscStops`. Bytes 80..A0 (single shifts, stray bytes) are below
+// A1 as signed bytes.
+template <bool kEscStops>
 inline Block classify_euc(const std::uint8_t* p) {
-  if (has_esc(p)) return {0, 0};
+  if (has_esc<kEscStops>(p)) return {0, 0};
   const std::uint64_t high = bits(p, [](Vec v) { return v; });
   if (high == 0) return {0, 64};  // all single bytes
   Vec stray = _mm_setzero_si128();
@@ -101,9 +106,11 @@ inline Block classify_euc(const std::uint8_t* p) {
 
 // Shift_JIS: a byte that can lead (81..9F, E0..EF) and is not itself a
 // trail leads a pair, so the leads alternate in each run of such bytes;
-// the byte after each is its trail. Kept 0 when a trail is not 40..FC.
+// the byte after each is its trail. Kept 0 when a trail is not 40..FC, and
+// as classify_euc for an ESC.
+template <bool kEscStops>
 inline Block classify_sjis(const std::uint8_t* p) {
-  if (has_esc(p)) return {0, 0};
+  if (has_esc<kEscStops>(p)) return {0, 0};
   const std::uint64_t can_lead = bits(p, [](Vec v) {
     const Vec x = _mm_xor_si128(v, splat(0x80));
     return _mm_or_si128(in_signed(x, 0x81 - 0x80, 0x9F - 0x80), in_signed(x, 0xE0 - 0x80, 0xEF - 0x80));

@@ -4,6 +4,7 @@
 // the escape scan, so a line of any length needs no more than fixed buffers.
 #include "body/convert_body.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -151,16 +152,29 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
       text = text.subspan(size - chunk.size());
       if (chunk.size() != size) continue;
     }
-    // An ESC of the text, or a sequence it began: a byte through JIS form
-    // and the scan.
-    std::uint8_t converted[JisConverter::bound(1)];
-    const std::size_t size = jis_.convert(text.first(1), converted);
+    // An ESC of the text, or a sequence it began: through JIS form and the
+    // scan as far as the scan may need to decide.
+    const std::span<const std::uint8_t> piece = text.first(escape_piece(text));
+    std::uint8_t converted[JisConverter::bound(kEscapePiece)];
+    const std::size_t size = jis_.convert(piece, converted);
     std::uint8_t* dst = out.reserve(EscapeScan::bound(size));
     if (dst == nullptr) return false;
     commit(out, dst, scan_.scan({converted, size}, dst));
-    text = text.subspan(1);
+    text = text.subspan(piece.size());
   }
   return true;
+}
+
+// The length of the text that goes through JIS form and the scan from an
+// ESC of the text (or a byte of the sequence it began): the run of ESC it
+// may begin, of which the scan keeps only the last, and the bytes of the
+// longest sequence after it. At most kEscapePiece.
+std::size_t BodyConverter::escape_piece(std::span<const std::uint8_t> text) {
+  constexpr std::size_t kSequence = EscapeScan::kMaxHeld + 1;
+  const std::uint8_t* const begin = text.data();
+  const std::uint8_t* p = begin;
+  runs::skip_esc(p, begin + std::min(text.size(), kEscapePiece - kSequence));
+  return std::min(text.size(), static_cast<std::size_t>(p - begin) + kSequence);
 }
 
 // The `n` bytes written at `dst` are taken, with the lines they complete.

@@ -40,10 +40,14 @@ class BodyConverter {
   bool end_line(BodyWriter& out, bool has_line_feed);
   bool end_text(BodyWriter& out);
   bool put_text(std::span<const std::uint8_t> text, BodyWriter& out);
+  static std::size_t escape_piece(std::span<const std::uint8_t> text);
   static void commit(BodyWriter& out, std::uint8_t* dst, std::size_t n);
 
   // Text is converted in chunks small enough for one reserve().
   static constexpr std::size_t kChunk = 16 * 1024;
+  // The most text that goes at once through JIS form and the escape scan,
+  // in a buffer on the stack.
+  static constexpr std::size_t kEscapePiece = 1024;
 
   int kanji_code_;
   bool escape_lines_;  // filter mode 1: hex and raw lines

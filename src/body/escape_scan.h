@@ -34,6 +34,9 @@ class EscapeScan {
   explicit EscapeScan(bool raise_katakana, bool wide = blocks::have_wide_blocks())
       : raise_katakana_(raise_katakana), wide_(wide) {}
 
+  // The most bytes after an ESC that the scan holds: the longest pattern.
+  static constexpr std::size_t kMaxHeld = 5;
+
   // Room that scan() may need for `n` bytes: the bytes held from before.
   static constexpr std::size_t bound(std::size_t n) { return n + kMaxHeld + 1; }
 
@@ -51,8 +54,6 @@ class EscapeScan {
   std::size_t end_line(std::uint8_t* dst);
 
  private:
-  static constexpr std::size_t kMaxHeld = 5;  // the longest pattern after ESC
-
   std::uint8_t* scan_to(std::span<const std::uint8_t> src, std::uint8_t* dst);
   std::uint8_t* put_text(std::span<const std::uint8_t> text, std::uint8_t* dst);
   std::uint8_t* resolve(std::uint8_t* dst, bool line_ended);

@@ -114,7 +114,7 @@ std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8
         blocks::euc_wide_blocks(p, end, dst, run_);
         scalar_end = p + 1;  // the one token the blocks leave
       } else if (path_ != Path::Bytes && run_ != Run::Kana) {
-        convert_blocks<Form>(p, end, dst, blocks::classify_euc, blocks::copy_low_bits,
+        convert_blocks<Form>(p, end, dst, blocks::classify_euc<kToEsc>, blocks::copy_low_bits,
                              blocks::copy_low_bits);
         scalar_end = p + blocks::kBlock;  // the block that did not classify
       }
@@ -231,7 +231,7 @@ std::uint8_t* JisConverter::convert_sjis(const std::uint8_t*& p, const std::uint
         blocks::sjis_wide_blocks(p, end, dst, run_);
         scalar_end = p + 1;  // the one token the blocks leave
       } else if (path_ != Path::Bytes) {
-        convert_blocks<Form>(p, end, dst, blocks::classify_sjis, blocks::copy_bytes,
+        convert_blocks<Form>(p, end, dst, blocks::classify_sjis<kToEsc>, blocks::copy_bytes,
                              blocks::copy_sjis_pairs);
         scalar_end = p + blocks::kBlock;  // the block that did not classify
       }

@@ -188,7 +188,8 @@ TEST(BodyModel, RandomInputsGiveTheModelsBytes) {
 // Real text in long pieces: runs of single bytes and of kanji, as each
 // encoding writes them, long enough for the conversion's sixty-four-byte
 // blocks and cut across them, with now and then a byte that no block
-// takes (a torn or odd pair, a single shift, an ESC, a stray designation).
+// takes (a torn or odd pair, a single shift, an ESC, a stray designation),
+// or a run of ESC longer than the converter takes through JIS form at once.
 Bytes real_text(int code, std::mt19937& rng) {
   static const std::uint8_t kOdd[] = {0x0A, 0x1B, 0x8E, 0x8F, 0xA1, 0xFF, 0x80, 0x81, 0xE0,
                                       0xFD, 0x20, 0x7F, '$', '(', 'B'};
@@ -197,7 +198,9 @@ Bytes real_text(int code, std::mt19937& rng) {
   while (out.size() < size) {
     const unsigned kind = rng() % 16;
     const std::size_t n = 1 + rng() % 40;
-    if (kind == 0) {
+    if (kind == 0 && rng() % 8 == 0) {
+      out.insert(out.end(), 1 + rng() % 2500, 0x1B);
+    } else if (kind == 0) {
       out.push_back(kOdd[rng() % sizeof kOdd]);
     } else if (kind < 7) {  // single bytes, now and then a line feed
       for (std::size_t i = 0; i < n; ++i)
