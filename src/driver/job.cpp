@@ -181,7 +181,9 @@ int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
                  std::string_view program_name, std::FILE* err) {
   PrintJob job(settings, out, program_name, err);
   job.start();
-  std::uint8_t block[kReadBlockSize];
+  // On a page: on some processors the kernel copies several times slower
+  // into a buffer that begins a few bytes past one.
+  alignas(4096) std::uint8_t block[kReadBlockSize];
   int read_error = 0;
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, in);
