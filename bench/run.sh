@@ -15,7 +15,7 @@
 #
 # A row is one line in a section: ratio LABEL GOAL 'CMD' 'BASELINE' (GOAL is
 # the largest ratio that meets it, or -), per_byte for inputs of different
-# sizes, peak_of for memory.
+# sizes, peak_kb for memory.
 set -eu
 cd "$(dirname "$0")/.."
 size=${1:-100}
