@@ -85,6 +85,8 @@ std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_optio
   return format;
 }
 
+}  // namespace
+
 // The job's dither matrix: PAPPL's choice for the job's quality and
 // content, or a plain threshold for bi-level output.
 DitherMatrix dither_of(const pappl_pr_options_t& options) {
@@ -97,7 +99,13 @@ DitherMatrix dither_of(const pappl_pr_options_t& options) {
   return matrix;
 }
 
-}  // namespace
+PaperReach paper_reach(const pappl_pr_options_t& options, const Carriage& carriage) {
+  PaperReach reach;
+  reach.head_width = carriage.print_width;
+  reach.paper_width = units_of_hundredths(options.media.size_width);
+  reach.page_length = units_of_hundredths(options.media.size_length);
+  return reach;
+}
 
 int open_document(pappl_job_t* job) {
   const char* path = papplJobGetFilename(job);
@@ -149,12 +157,8 @@ bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
   if (state == nullptr || carriage == nullptr) return false;
   const std::optional<RasterFormat> format = raster_format(job, *options);
   if (!format) return false;
-  PaperReach reach;
-  reach.head_width = carriage->print_width;
-  reach.paper_width = units_of_hundredths(options->media.size_width);
-  reach.page_length = units_of_hundredths(options->media.size_length);
   state->row_bytes = format->pixels == Pixels::kBlack1 ? (format->width + 7) / 8 : format->width;
-  state->page.emplace(*format, reach, dither_of(*options));
+  state->page.emplace(*format, paper_reach(*options, *carriage), dither_of(*options));
   state->out.write(state->page->start());
   return !state->out.failed() || device_failed(job);
 }

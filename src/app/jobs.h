@@ -6,12 +6,22 @@
 
 #include <pappl/pappl.h>
 
+#include "app/drivers.h"
+#include "app/raster_page.h"
+
 namespace kanaprint::app {
 
 // The job's document opened for reading: the file PAPPL keeps for the job,
 // whether it came over IPP or was handed to papplJobCreateWithFile; -1
 // with errno set when it cannot be opened.
 int open_document(pappl_job_t* job);
+
+// The job's dither matrix: PAPPL's choice for the job's quality and
+// content, or a plain threshold for bi-level output.
+DitherMatrix dither_of(const pappl_pr_options_t& options);
+
+// Where the job's pages are printed on `carriage`.
+PaperReach paper_reach(const pappl_pr_options_t& options, const Carriage& carriage);
 
 // printfile_cb: a job in the printer's own format, byte for byte.
 bool print_raw_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/drivers.h"
+#include "app/picture_job.h"
 #include "app/system.h"
 #include "app/text_job.h"
 #include "base/printer_out.h"
@@ -108,6 +109,26 @@ void print_text(Preview& preview, const PreviewLimits& limits) {
   }
 }
 
+// The picture job of the application, with the preview's options, into memory.
+void print_picture_page(Preview& preview, const PreviewLimits& limits) {
+  const Carriage* carriage = find_carriage(preview.driver.c_str());
+  if (carriage == nullptr) {
+    preview.error = "The printer has no driver of this application.";
+    return;
+  }
+  BoundedBytes sink{preview.bytes, limits.printer_bytes};
+  PrinterOut out(ByteSink{keep_bytes, &sink});
+  std::string error;
+  const bool printed = print_picture(*preview.options, *carriage, *preview.document, out, nullptr, error);
+  out.close();
+  if (sink.full) {
+    preview.error = "The printer data of this picture would be larger than " + megabytes(limits.printer_bytes) +
+                    ", more than a preview holds.";
+  } else if (!printed) {
+    preview.error = error;
+  }
+}
+
 // 1/360 inch of hundredths of a millimetre.
 std::int64_t units(int hundredths) { return (std::int64_t{hundredths} * 360 + 1270) / 2540; }
 
@@ -128,7 +149,7 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
 DocumentKind document_kind(const std::string& format) {
   if (format == "text/plain") return DocumentKind::kText;
   if (format == kEscpFormat) return DocumentKind::kEscp;
-  if (format == "image/png" || format == "image/jpeg") return DocumentKind::kPicture;
+  if (format == "image/png") return DocumentKind::kPicture;
   return DocumentKind::kOther;
 }
 
@@ -235,10 +256,12 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
       }
       break;
     case DocumentKind::kPicture:
-      preview.error = "Pictures are not shown here yet: print them, or look at them with kanaprint-view.";
+      print_picture_page(preview, limits);
       break;
     case DocumentKind::kOther:
-      preview.error = "The printer prints no " + preview.format + " documents.";
+      preview.error = preview.format == "image/jpeg"
+                          ? "JPEG pictures are printed but not shown here: a PNG of the picture shows its page."
+                          : "The printer prints no " + preview.format + " documents.";
       break;
   }
   if (!preview.error.empty()) return;

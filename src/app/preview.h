@@ -33,7 +33,7 @@ struct PreviewLimits {
 enum class DocumentKind : std::uint8_t {
   kText,     // through the text library
   kEscp,     // the printer's own language, passed through
-  kPicture,  // as bit images
+  kPicture,  // as bit images: PNG
   kOther,    // not at all
 };
 
@@ -49,6 +49,7 @@ class Preview {
 
   // What is shown; set before the preview is added, and never changed after.
   int printer_id = 0;
+  std::string driver;     // the printer's
   int job_id = 0;         // the job shown; 0 for a document of the preview page
   std::time_t job_created = 0;
   std::string name;       // the document's

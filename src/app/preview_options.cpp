@@ -97,6 +97,25 @@ PrinterChoices printer_choices(pappl_printer_t* printer) {
   }
   choices.media_col = data->media_default;
   choices.media_default = data->media_default.size_name;
+  // PAPPL's choice for a job: the first resolution for draft, the middle one
+  // for normal quality, the last for high; the photo matrix for high.
+  choices.quality = data->quality_default;
+  const int resolution = data->num_resolution < 1               ? -1
+                         : choices.quality == IPP_QUALITY_DRAFT  ? 0
+                         : choices.quality == IPP_QUALITY_NORMAL ? data->num_resolution / 2
+                                                                 : data->num_resolution - 1;
+  if (resolution >= 0) {
+    choices.resolution[0] = data->x_resolution[resolution];
+    choices.resolution[1] = data->y_resolution[resolution];
+  }
+  choices.color_mode = data->color_default;
+  if (choices.color_mode == PAPPL_COLOR_MODE_AUTO || choices.color_mode == PAPPL_COLOR_MODE_AUTO_MONOCHROME)
+    choices.color_mode = PAPPL_COLOR_MODE_MONOCHROME;
+  choices.content = data->content_default;
+  choices.scaling = data->scaling_default;
+  choices.orientation = data->orient_default != 0 ? data->orient_default : IPP_ORIENT_NONE;
+  std::memcpy(choices.dither, choices.quality == IPP_QUALITY_HIGH ? data->pdither : data->gdither,
+              sizeof choices.dither);
 
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
   for (int i = 0; i < data->num_vendor; ++i) {
@@ -169,6 +188,14 @@ PrintOptions print_options(const PrinterChoices& printer, const Choices& choices
   options->media.size_width = size->width;
   options->media.size_length = size->length;
   options->copies = choices.copies;
+  options->printer_resolution[0] = printer.resolution[0];
+  options->printer_resolution[1] = printer.resolution[1];
+  options->print_quality = printer.quality;
+  options->print_color_mode = printer.color_mode;
+  options->print_content_optimize = printer.content;
+  options->print_scaling = printer.scaling;
+  options->orientation_requested = printer.orientation;
+  std::memcpy(options->dither, printer.dither, sizeof options->dither);
   options->first_page = first;
   options->last_page = last;
   for (const VendorChoice& option : printer.vendor) {

@@ -38,6 +38,15 @@ struct PrinterChoices {
   std::string media_default;
   std::vector<VendorChoice> vendor;
   pappl_media_col_t media_col{};  // the default media, for its margins and source
+  // The printer's defaults of what a picture's page needs, as a job without
+  // options of its own has them.
+  int resolution[2] = {0, 0};
+  ipp_quality_t quality = IPP_QUALITY_NORMAL;
+  pappl_color_mode_t color_mode = PAPPL_COLOR_MODE_MONOCHROME;
+  pappl_content_t content = PAPPL_CONTENT_AUTO;
+  pappl_scaling_t scaling = PAPPL_SCALING_AUTO;
+  ipp_orient_t orientation = IPP_ORIENT_NONE;
+  pappl_dither_t dither{};
 };
 
 PrinterChoices printer_choices(pappl_printer_t* printer);

@@ -356,6 +356,7 @@ bool show_job(pappl_client_t* client, pappl_printer_t* printer, int job_id) {
 
   auto preview = std::make_shared<Preview>();
   preview->printer_id = printer_id;
+  if (const char* driver = papplPrinterGetDriverName(printer)) preview->driver = driver;
   preview->job_id = job_id;
   preview->job_created = created;
   preview->name = valid_text(std::string("Job ") + std::to_string(job_id) + ": " + papplJobGetName(job), kMaxNameBytes);
@@ -483,6 +484,7 @@ bool on_post(pappl_client_t* client, pappl_printer_t* printer) {
   Choices choices = choices_of_form(fields, offer);
   auto preview = std::make_shared<Preview>();
   preview->printer_id = printer_id;
+  if (const char* driver = papplPrinterGetDriverName(printer)) preview->driver = driver;
   const FormField* file = find_field(fields, "file");
   std::string text = text_of(find_field(fields, "text"));
   if (file != nullptr && file->filename && !file->filename->empty()) {

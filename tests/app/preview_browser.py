@@ -12,11 +12,13 @@
 # Screenshots of each page go to SCREENSHOTS. Run by preview_test.sh.
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
 import urllib.parse
 import urllib.request
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import Browser, WebDriverError  # noqa: E402
@@ -74,6 +76,29 @@ def view_pages(data, name):
     return len([f for f in os.listdir(folder) if re.fullmatch(r"page-\d+\.png", f)])
 
 
+def write_png(path, width, height, pixel, ppi):
+    """A grey PNG of pixel(x, y), with its resolution in a pHYs chunk."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    rows = b"".join(b"\0" + bytes(pixel(x, y) for x in range(width)) for y in range(height))
+    per_metre = round(ppi / 0.0254)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n"
+                  + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+                  + chunk(b"pHYs", struct.pack(">IIB", per_metre, per_metre, 1))
+                  + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def stamp(x, y):
+    """A seal of 3 x 1.5 inches at 180 ppi: a black frame, a grey ramp, a cross."""
+    if x < 12 or y < 12 or x >= 528 or y >= 258:
+        return 0
+    if abs(x * 270 - y * 540) < 540 * 3 or abs(x * 270 - (269 - y) * 540) < 540 * 3:
+        return 0
+    return 255 - (x * 255) // 540
+
+
 def make_documents():
     with open(os.path.join(FIXTURES, "japanese.utf-8.txt"), encoding="utf-8") as f:
         invoice = f.read()
@@ -93,6 +118,10 @@ def make_documents():
             out.write(f"{line:3d} 連続伝票の明細行 品番 A-{line:04d}\n")
     documents.append(("ledger", path, {"media": "jis_b5_182x257mm", "lines-per-inch": "8", "copies": "2"},
                       "連続伝票の明細行"))
+    # A picture at its own size, printed as bit images.
+    path = os.path.join(WORK, "seal.png")
+    write_png(path, 540, 270, stamp, 180)
+    documents.append(("png", path, {}, "(no text)"))
     return documents
 
 
@@ -143,12 +172,13 @@ def preview_and_print(browser, label, path, options, expected_text):
     check(banner, f"{label}: printing from the page said nothing")
     job = re.search(r"job (\d+)", banner or "")
     device_file = os.path.join(DEVICE, os.path.basename(path) + ".prn")
-    check(wait_for(lambda: delivered(device_file, data), 30), f"{label}: the device did not get the previewed bytes ({device_file})")
+    check(wait_for(lambda: delivered(device_file, data), 30),
+          f"{label}: the device did not get the previewed bytes ({device_file})")
     print(f"{label}: {count} pages, {len(data)} bytes, printed as job {job.group(1) if job else '?'}")
-    return job.group(1) if job else None, count
+    return job.group(1) if job else None, count, data
 
 
-def jobs_list_links(browser, job, count):
+def jobs_list_links(browser, job, count, _data=None):
     browser.go(f"{APP}/{PRINTER}/jobs")
     links = browser.find(f"a[href$='preview?job={job}']")
     if not check(len(links) == 1, f"the jobs list has {len(links)} links to the pages of job {job}"):
@@ -160,38 +190,41 @@ def jobs_list_links(browser, job, count):
     check(shown == count, f"the pages of job {job}: {shown} pictures, {count} were previewed")
 
 
-HELD_TEST = """{
-  NAME "Print-Job held, with options of its own"
-  OPERATION Print-Job
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR language attributes-natural-language en
-  ATTR uri printer-uri $uri
-  ATTR name requesting-user-name $user
-  ATTR mimeMediaType document-format text/plain
-  ATTR name job-name held-ledger
-  GROUP job-attributes-tag
-  ATTR keyword job-hold-until indefinite
-  ATTR keyword media jis_b5_182x257mm
-  ATTR integer lines-per-inch 8
-  ATTR keyword kanji-typeface gothic
-  FILE $filename
-  STATUS successful-ok
-  EXPECT job-id OF-TYPE integer
-}
-"""
-
-
-def held_job(browser, document):
-    test = os.path.join(WORK, "held.test")
+def send_job(document, document_format, job_name, job_attributes=()):
+    """Sends `document` over IPP with Print-Job; the job's number, or None."""
+    test = os.path.join(WORK, f"{job_name}.test")
     with open(test, "w", encoding="utf-8") as out:
-        out.write(HELD_TEST)
+        out.write("{\n  NAME \"Print-Job\"\n  OPERATION Print-Job\n  GROUP operation-attributes-tag\n"
+                  "  ATTR charset attributes-charset utf-8\n  ATTR language attributes-natural-language en\n"
+                  "  ATTR uri printer-uri $uri\n  ATTR name requesting-user-name $user\n"
+                  f"  ATTR mimeMediaType document-format {document_format}\n  ATTR name job-name {job_name}\n")
+        if job_attributes:
+            out.write("  GROUP job-attributes-tag\n" + "".join(f"  ATTR {a}\n" for a in job_attributes))
+        out.write("  FILE $filename\n  STATUS successful-ok\n  EXPECT job-id OF-TYPE integer\n}\n")
     printer_uri = f"{APP.replace('http://', 'ipp://')}/ipp/print/{PRINTER}"
     run = subprocess.run(["ipptool", "-tv", "-f", document, printer_uri, test], capture_output=True, text=True)
     job = re.search(r"job-id \(integer\) = (\d+)", run.stdout)
-    if not check(run.returncode == 0 and job, f"the held job was not taken: {run.stdout[-500:]}"):
+    if not check(run.returncode == 0 and job, f"{job_name} was not taken: {run.stdout[-500:]}"):
+        return None
+    return job.group(1)
+
+
+def printed_over_ipp(document, document_format, previewed):
+    """A document sent over IPP with the printer's defaults prints the bytes its preview showed."""
+    name = "over-ipp-" + os.path.basename(document)
+    if send_job(document, document_format, name):
+        device_file = os.path.join(DEVICE, name + ".prn")
+        check(wait_for(lambda: delivered(device_file, previewed), 30),
+              f"{document} over IPP: the device did not get the bytes its preview showed")
+
+
+def held_job(browser, document):
+    # With options of its own.
+    job = send_job(document, "text/plain", "held-ledger",
+                   ("keyword job-hold-until indefinite", "keyword media jis_b5_182x257mm",
+                    "integer lines-per-inch 8", "keyword kanji-typeface gothic"))
+    if not job:
         return
-    job = job.group(1)
     browser.go(f"{APP}/{PRINTER}/jobs")
     if not check(len(browser.find(f"a[href$='preview?job={job}']")) == 1, f"held job {job} has no pages link"):
         return
@@ -210,7 +243,8 @@ def held_job(browser, document):
     browser.go(f"{APP}/{PRINTER}/jobs")
     browser.click(f"form:has(input[name=job-id][value='{job}']) input[value='Release Job']")
     device_file = os.path.join(DEVICE, "held-ledger.prn")
-    check(wait_for(lambda: delivered(device_file, data), 30), f"held job {job}: the device did not get the bytes its pages show")
+    check(wait_for(lambda: delivered(device_file, data), 30),
+          f"held job {job}: the device did not get the bytes its pages show")
     print(f"held job {job}: {count} pages, {len(data)} bytes, released")
 
 
@@ -241,7 +275,10 @@ def main():
         printed = None
         for label, path, options, text in make_documents():
             result = preview_and_print(browser, label, path, options, text)
-            printed = result or printed
+            if label == "png" and result:
+                printed_over_ipp(path, "image/png", result[2])
+            elif result:
+                printed = result
         if printed and printed[0]:
             jobs_list_links(browser, *printed)
         held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"))

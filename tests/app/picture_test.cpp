@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: Apache-2.0
+// Pictures: PNG files read into grey, placed on the page as print-scaling
+// and orientation say, and printed as bit images that kanaprint-view's
+// library draws back where they were placed, once a copy.
+#include "app/picture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/drivers.h"
+#include "app/picture_job.h"
+#include "glyphs/fonts.h"
+#include "view/page_images.h"
+
+namespace kanaprint::app::tests {
+namespace {
+
+// A PNG of `pixels` (`channels` bytes each: 1 grey, 2 grey and alpha, 3
+// RGB, 4 RGBA), with a pHYs chunk of `ppi` pixels an inch when it is not 0.
+std::vector<std::uint8_t> make_png(std::uint32_t width, std::uint32_t height, int channels,
+                                   const std::vector<std::uint8_t>& pixels, unsigned ppi = 0) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  static constexpr std::uint32_t kFormats[] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
+  image.format = kFormats[channels - 1];
+  png_alloc_size_t size = 0;
+  EXPECT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr), 0);
+  std::vector<std::uint8_t> png(size);
+  EXPECT_NE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr), 0);
+  png.resize(size);
+  if (ppi == 0) return png;
+  // pHYs after IHDR (8 bytes of signature, 25 of IHDR): pixels a metre, unit 1.
+  const auto per_metre = static_cast<std::uint32_t>((ppi * 10000 + 127) / 254);
+  std::vector<std::uint8_t> chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (int i = 0; i < 2; ++i)
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(per_metre >> shift));
+  chunk.push_back(1);
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 4; i < chunk.size(); ++i) {
+    crc ^= chunk[i];
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFF;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  return png;
+}
+
+TEST(ReadPng, ColourIsLuminanceTransparencyIsWhiteAndTheResolutionIsRead) {
+  // Black, red, opaque white, and a transparent black.
+  const std::vector<std::uint8_t> rgba = {0, 0, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 0};
+  GreyPicture picture;
+  std::string error;
+  ASSERT_TRUE(read_png(make_png(2, 2, 4, rgba, 180), kMaxPicturePixels, picture, error)) << error;
+  EXPECT_EQ(picture.width, 2u);
+  EXPECT_EQ(picture.height, 2u);
+  ASSERT_EQ(picture.pixels.size(), 4u);
+  EXPECT_EQ(picture.pixels[0], 0);
+  // Red as grey: neither black nor the white of its red channel.
+  EXPECT_GT(picture.pixels[1], 40);
+  EXPECT_LT(picture.pixels[1], 200);
+  EXPECT_EQ(picture.pixels[2], 255);
+  EXPECT_EQ(picture.pixels[3], 255);
+  EXPECT_EQ(picture.x_ppi, 180u);
+  EXPECT_EQ(picture.y_ppi, 180u);
+
+  ASSERT_TRUE(read_png(make_png(1, 1, 1, {7}), kMaxPicturePixels, picture, error)) << error;
+  EXPECT_EQ(picture.pixels, std::vector<std::uint8_t>{7});
+  EXPECT_EQ(picture.x_ppi, 0u);
+}
+
+TEST(ReadPng, RefusesWhatIsNoPictureOrTooLarge) {
+  const std::vector<std::uint8_t> png = make_png(4, 4, 1, std::vector<std::uint8_t>(16, 0));
+  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::size_t max_pixels;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no PNG", text, kMaxPicturePixels, "no PNG"},
+      {"only its signature", std::vector<std::uint8_t>(png.begin(), png.begin() + 8), kMaxPicturePixels,
+       "cannot be read"},
+      {"cut in its data", std::vector<std::uint8_t>(png.begin(), png.end() - 20), kMaxPicturePixels, "damaged"},
+      {"more pixels than allowed", png, 15, "4 x 4 pixels"},
+  };
+  for (const Case& c : cases) {
+    GreyPicture picture;
+    std::string error;
+    EXPECT_FALSE(read_png(c.file, c.max_pixels, picture, error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(PlacedPicture, ScalingAndTurnPlaceThePicture) {
+  // A page of 100 x 200 dots at 180 dpi with margins of 10, or none.
+  PageArea margins{100, 200, 10, 10, 10, 10, 180, 180};
+  PageArea borderless{100, 200, 0, 0, 0, 0, 180, 180};
+  GreyPicture tall{10, 20, 0, 0, std::vector<std::uint8_t>(200, 0)};
+  GreyPicture tall_180 = tall;
+  tall_180.x_ppi = tall_180.y_ppi = 180;
+  GreyPicture tall_18 = tall;
+  tall_18.x_ppi = tall_18.y_ppi = 18;
+  GreyPicture wide{20, 10, 0, 0, std::vector<std::uint8_t>(200, 0)};
+  struct Case {
+    const char* what;
+    const GreyPicture& picture;
+    const PageArea& page;
+    Scaling scaling;
+    Turn turn;
+    std::int64_t left, top, width, height;
+  };
+  const Case cases[] = {
+      {"fit within the margins", tall, margins, Scaling::kFit, Turn::kPortrait, 10, 20, 80, 160},
+      {"fill the whole page", tall, margins, Scaling::kFill, Turn::kPortrait, 0, 0, 100, 200},
+      {"own size, 200 ppi when it tells none", tall, margins, Scaling::kNone, Turn::kPortrait, 45, 91, 9, 18},
+      {"auto: own size where it fits", tall_180, margins, Scaling::kAuto, Turn::kPortrait, 45, 90, 10, 20},
+      {"auto: fit where it does not", tall_18, margins, Scaling::kAuto, Turn::kPortrait, 10, 20, 80, 160},
+      {"auto without margins: fill", tall_18, borderless, Scaling::kAuto, Turn::kPortrait, 0, 0, 100, 200},
+      {"auto-fit without margins: fit", wide, borderless, Scaling::kAutoFit, Turn::kPortrait, 0, 75, 100, 50},
+      {"a wide picture turned onto a tall page", wide, margins, Scaling::kFit, Turn::kAuto, 10, 20, 80, 160},
+  };
+  for (const Case& c : cases) {
+    const PlacedPicture placed(c.picture, c.page, c.scaling, c.turn);
+    EXPECT_EQ(placed.left(), c.left) << c.what;
+    EXPECT_EQ(placed.top(), c.top) << c.what;
+    EXPECT_EQ(placed.width(), c.width) << c.what;
+    EXPECT_EQ(placed.height(), c.height) << c.what;
+    // The rows: black within the picture and on the page, white around it.
+    std::vector<std::uint8_t> row(c.page.width);
+    for (std::size_t y = 0; y < c.page.height; y += 7) {
+      placed.row(y, row);
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        const auto dx = static_cast<std::int64_t>(x), dy = static_cast<std::int64_t>(y);
+        const bool inside = dx >= c.left && dx < c.left + c.width && dy >= c.top && dy < c.top + c.height;
+        ASSERT_EQ(row[x], inside ? 0 : 255) << c.what << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST(PlacedPicture, TurnsPutTheRightPixelsOnTop) {
+  // Two pixels side by side: 0 on the left, 255 on the right, on a page
+  // without margins as large as the turned picture.
+  const GreyPicture picture{2, 1, 0, 0, {0, 255}};
+  struct Case {
+    Turn turn;
+    std::size_t width, height;
+    std::vector<std::uint8_t> page;  // row after row
+  };
+  const Case cases[] = {
+      {Turn::kPortrait, 2, 1, {0, 255}},
+      {Turn::kReversePortrait, 2, 1, {255, 0}},
+      {Turn::kLandscape, 1, 2, {255, 0}},         // the right column on top
+      {Turn::kReverseLandscape, 1, 2, {0, 255}},  // the left column on top
+  };
+  for (const Case& c : cases) {
+    const PageArea page{c.width, c.height, 0, 0, 0, 0, 180, 180};
+    const PlacedPicture placed(picture, page, Scaling::kFill, c.turn);
+    std::vector<std::uint8_t> dots, row(c.width);
+    for (std::size_t y = 0; y < c.height; ++y) {
+      placed.row(y, row);
+      dots.insert(dots.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ(dots, c.page) << static_cast<int>(c.turn);
+  }
+}
+
+int keep(void* context, std::span<const std::uint8_t> bytes) {
+  auto& kept = *static_cast<std::vector<std::uint8_t>*>(context);
+  kept.insert(kept.end(), bytes.begin(), bytes.end());
+  return 0;
+}
+
+// A black inch square at 180 ppi, printed at its own size on A5 at 180 and
+// 360 dpi, twice: two pages, each drawn back by kanaprint-view's library
+// with the square in the middle of the paper, an inch each way.
+TEST(PrintPicture, DrawnBackWhereItWasPlacedOnceACopy) {
+  const std::vector<std::uint8_t> png = make_png(180, 180, 1, std::vector<std::uint8_t>(180 * 180, 0), 180);
+  for (const int dpi : {180, 360}) {
+    pappl_pr_options_t options{};
+    std::strcpy(options.media.size_name, "iso_a5_148x210mm");
+    options.media.size_width = 14800;
+    options.media.size_length = 21000;
+    options.printer_resolution[0] = options.printer_resolution[1] = dpi;
+    options.print_scaling = PAPPL_SCALING_AUTO;
+    options.orientation_requested = IPP_ORIENT_PORTRAIT;
+    options.print_color_mode = PAPPL_COLOR_MODE_BI_LEVEL;
+    options.copies = 2;
+    std::vector<std::uint8_t> bytes;
+    int pages_done = 0;
+    std::string error;
+    {
+      PrinterOut out(ByteSink{keep, &bytes});
+      ASSERT_TRUE(print_picture(
+          options, carriages()[0], png, out, [&] { ++pages_done; }, error))
+          << error;
+      ASSERT_EQ(out.close(), 0);
+    }
+    EXPECT_EQ(pages_done, 2);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0x1B);  // ESC @ at each end
+    EXPECT_EQ(bytes[1], 0x40);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0x1B);
+    EXPECT_EQ(bytes.back(), 0x40);
+
+    view::RasterSettings raster;
+    raster.mincho_file = glyphs::find_font_file(glyphs::kMinchoFamily);
+    raster.gothic_file = glyphs::find_font_file(glyphs::kGothicFamily);
+    raster.dpi = view::dots_per_inch_for(bytes);
+    EXPECT_EQ(raster.dpi, dpi);
+    raster.paper = {14800 * 360 / 2540, 21000 * 360 / 2540};
+    raster.max_pages = 10;
+    const view::PagePictures drawn = view::draw_pages(bytes, raster);
+    ASSERT_TRUE(drawn.error.empty()) << drawn.error;
+    ASSERT_EQ(drawn.page_count, 2u) << dpi;
+    GreyPicture page;
+    ASSERT_TRUE(read_png(drawn.pages[1].png, kMaxPicturePixels, page, error)) << error;
+    std::size_t black = 0, min_x = page.width, max_x = 0, min_y = page.height, max_y = 0;
+    for (std::size_t y = 0; y < page.height; ++y) {
+      for (std::size_t x = 0; x < page.width; ++x) {
+        if (page.pixels[y * page.width + x] >= 128) continue;
+        ++black;
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+      }
+    }
+    const auto inch = static_cast<std::size_t>(dpi);
+    EXPECT_EQ(black, inch * inch) << dpi;
+    EXPECT_EQ(max_x - min_x + 1, inch) << dpi;
+    EXPECT_EQ(max_y - min_y + 1, inch) << dpi;
+    // Centred on the paper to within a dot or two.
+    EXPECT_NEAR(static_cast<double>(min_x + max_x) / 2, static_cast<double>(page.width) / 2, 2.0) << dpi;
+    EXPECT_NEAR(static_cast<double>(min_y + max_y) / 2, static_cast<double>(page.height) / 2, 2.0) << dpi;
+  }
+}
+
+}  // namespace
+}  // namespace kanaprint::app::tests
