@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: Apache-2.0
-# Shared by the printer application's test scripts: a private folder, a
-# server of its own on a free local port started and stopped by process
-# id, and the verdict. KANAPRINT_APP, KANAPRINT_VIEW and KANAPRINT_SOURCE
-# come from CTest.
+# Shared by the printer application's test scripts, over
+# tests/support/lib.sh: a private folder, a server of its own on a free
+# local port started and stopped by process id, and its log beside a
+# failure. KANAPRINT_APP, KANAPRINT_VIEW and KANAPRINT_SOURCE come from
+# CTest.
 . "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 need_vars KANAPRINT_APP KANAPRINT_SOURCE
 
@@ -87,13 +88,8 @@ wait_file() {
   return 1
 }
 
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures failed" >&2
-    echo "--- log:" >&2
-    tail -n 40 "$work/state/kanaprint-app.log" >&2 2>/dev/null
-    exit 1
-  fi
-  echo "passed"
-  exit 0
+# The end of the server's log beside a failure.
+show_failure() {
+  echo "--- log:" >&2
+  tail -n 40 "$work/state/kanaprint-app.log" >&2 2>/dev/null
 }

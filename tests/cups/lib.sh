@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
-# Shared by the CUPS test scripts: tools that must be there, a private
-# directory removed at the end, and the comparison of printer bytes.
+# Shared by the CUPS test scripts, over tests/support/lib.sh: a private
+# directory removed at the end, a server directory holding the filter, and
+# the comparison of printer bytes.
 # KANAPRINT, TEXTTOKANAPRINT, KANAPRINT_SOURCE and KANAPRINT_BUILD come from
 # CTest.
 . "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
@@ -33,14 +34,4 @@ same_bytes() {
   fail "$1: the bytes differ from kanaprint's ($(stat -c %s "$3") against $(stat -c %s "$2") bytes)"
   cmp "$2" "$3" >&2 || true
   return 1
-}
-
-# finish: the verdict, in the plain form.
-finish() {
-  if [ "$failures" -ne 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-  fi
-  echo "passed"
-  exit 0
 }

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Shared by every test script (through tests/app/lib.sh and
 # tests/cups/lib.sh): failures counted, tools and CTest's variables that
-# must be there.
+# must be there, and the verdict.
 set -u
 
 failures=0
@@ -27,4 +27,17 @@ need_vars() {
       exit 1
     fi
   done
+}
+
+# finish: the verdict and the exit status; show_failure runs first when a
+# check failed, for what a script has to show beside its messages.
+show_failure() { :; }
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures failed" >&2
+    show_failure
+    exit 1
+  fi
+  echo "passed"
+  exit 0
 }
