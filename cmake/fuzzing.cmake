@@ -18,6 +18,13 @@
 # Paths are relative to the calling folder. The custom target kanaprint_fuzz
 # builds every fuzz target.
 
+# A library's copy is made in the folder of the target that needs it, which
+# sees no imported target that find_package made in src/ for the library:
+# with fuzzing on they are made for the whole project.
+if(KANAPRINT_FUZZ)
+  set(CMAKE_FIND_PACKAGE_TARGETS_GLOBAL ON)
+endif()
+
 add_library(kanaprint_fuzz_flags INTERFACE)
 target_compile_options(kanaprint_fuzz_flags INTERFACE
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -5,12 +5,13 @@
 # caused it is copied to the target's folder for failing inputs, where the
 # replay tests keep checking it once it is committed. The targets are the
 # ones the build lists (kanaprint_fuzz_target in cmake/fuzzing.cmake).
-#   KANAPRINT_FUZZ_SECONDS  time per target (default 45)
+#   KANAPRINT_FUZZ_SECONDS  time per target (default 30: a dozen targets in six
+#                           minutes)
 #   KANAPRINT_FUZZ_BUILD    build folder (default build-fuzz)
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
-seconds=${KANAPRINT_FUZZ_SECONDS:-45}
+seconds=${KANAPRINT_FUZZ_SECONDS:-30}
 build=${KANAPRINT_FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

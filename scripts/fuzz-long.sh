@@ -12,6 +12,9 @@
 #   scripts/fuzz-long.sh [TARGET...]     e.g. scripts/fuzz-long.sh fuzz_body fuzz_job
 #   KANAPRINT_FUZZ_RUNS     executions per target (default 10000000)
 #   KANAPRINT_FUZZ_WORKERS  processes per target (default: the number of cores)
+#   KANAPRINT_FUZZ_SECONDS  at most this long per target (default: no bound);
+#                           a target stopped by it is shown as "time up"
+#   KANAPRINT_FUZZ_JOBS     build jobs (default: the number of cores)
 #   KANAPRINT_FUZZ_BUILD    build folder (default build-fuzz)
 #   KANAPRINT_FUZZ_WORK     folder for the grown corpora and logs (default: a
 #                           fresh temporary one, removed at the end)
@@ -21,10 +24,11 @@ sh scripts/deps.sh
 runs=${KANAPRINT_FUZZ_RUNS:-10000000}
 workers=${KANAPRINT_FUZZ_WORKERS:-$(nproc)}
 build=${KANAPRINT_FUZZ_BUILD:-build-fuzz}
+bound=${KANAPRINT_FUZZ_SECONDS:-0}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKANAPRINT_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kanaprint_fuzz >/dev/null
+cmake --build "$build" -j "${KANAPRINT_FUZZ_JOBS:-$(nproc)}" --target kanaprint_fuzz >/dev/null
 
 if [ -n "${KANAPRINT_FUZZ_WORK:-}" ]; then
   work=$KANAPRINT_FUZZ_WORK
@@ -36,7 +40,8 @@ fi
 per_worker=$(( (runs + workers - 1) / workers ))
 tab=$(printf '\t')
 failed=""
-echo "target: executions, seconds, executions a second, corpus growth, largest worker memory"
+echo "target: executions, seconds, executions a second, coverage (edges, features), corpus growth," \
+  "largest worker memory"
 while IFS="$tab" read -r name binary corpus keep; do
   if [ "$#" -gt 0 ]; then
     case " $* " in *" $name "*) ;; *) continue ;; esac
@@ -50,7 +55,7 @@ while IFS="$tab" read -r name binary corpus keep; do
   while [ "$i" -lt "$workers" ]; do
     # Each worker reloads the shared corpus every second, so what one finds
     # the others start from.
-    "$binary" -runs="$per_worker" -max_len=4096 -timeout=60 -rss_limit_mb=2048 \
+    "$binary" -runs="$per_worker" -max_total_time="$bound" -max_len=4096 -timeout=60 -rss_limit_mb=2048 \
       -reload=1 -seed=$((i + 1)) -print_final_stats=1 \
       -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus" ${corpus:+"$corpus"} >"$work/$name/worker-$i.log" 2>&1 </dev/null &
@@ -68,8 +73,14 @@ while IFS="$tab" read -r name binary corpus keep; do
   memory=$(cat "$work/$name"/worker-*.log |
     sed -n 's/^stat::peak_rss_mb: *//p' | awk '$1 > m { m = $1 } END { print m + 0 }')
   grown=$(( $(ls "$work/$name/corpus" | wc -l) - before ))
-  echo "$name: $executions executions, $seconds s, $((executions / seconds))/s," \
-    "corpus +$grown inputs, $memory MB, exit status $status"
+  # The coverage the workers reached: the most of any one worker's last
+  # report (they share their corpus, so each ends near the others).
+  coverage=$(cat "$work/$name"/worker-*.log | sed -n 's/^#[0-9]*.* cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' |
+    awk '$1 > c { c = $1 } $2 > f { f = $2 } END { print c + 0 " edges, " f + 0 " features" }')
+  short=""
+  [ "$executions" -ge "$runs" ] || short=", time up"
+  echo "$name: $executions executions, $seconds s, $((executions / seconds))/s, $coverage," \
+    "corpus +$grown inputs, $memory MB, exit status $status$short"
   if [ "$status" -ne 0 ]; then
     failed="$failed $name"
     grep -h -A 20 -E "ERROR|property broken" "$work/$name"/worker-*.log | head -n 60

@@ -39,7 +39,8 @@ std::vector<std::uint8_t> prologue_of(JobSettings settings) {
   return bytes;
 }
 
-// The paper in 1/360 inch, from the same table and texts as kanaprint -ps.
+}  // namespace
+
 printer::Paper paper_of(const char* symbol) {
   double width = 0;
   double height = 0;
@@ -47,8 +48,6 @@ printer::Paper paper_of(const char* symbol) {
   return {truncate_to_int(static_cast<long double>(width) * printer::kUnitsPerInch),
           truncate_to_int(static_cast<long double>(height) * printer::kUnitsPerInch)};
 }
-
-}  // namespace
 
 JobSettings job_settings_of(const TextSettings& text) {
   JobSettings s;

@@ -39,6 +39,10 @@ struct TextSettings {
   bool whole_runs = true;
 };
 
+// The paper of TextSettings::paper in 1/360 inch, from the same table and
+// texts as kanaprint -ps: the paper the job's pages are laid out on.
+printer::Paper paper_of(const char* symbol);
+
 // The job's settings as kanaprint's: the line spacing exactly 1/lpi inch
 // and the pitch exactly cpi, whatever the rounding of the set-up sequence.
 JobSettings job_settings_of(const TextSettings& text);

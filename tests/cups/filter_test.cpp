@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/prologue.h"
+#include "tests/cups/filter_properties.h"
 #include "tests/support/in_memory.h"
 #include "tests/support/process.h"
 
@@ -386,6 +389,58 @@ TEST(Failure, MemoryThatRunsOutIsAnError) {
                                  .stdout_path = "/dev/null", .address_limit = 64u << 20, .program = kFilter});
   EXPECT_EQ(two.status, 1);
   EXPECT_NE(two.err.find("ERROR: memory allocation error\n"), std::string::npos) << two.err;
+}
+
+// A non-blocking pipe whose reader is slower than the filter: every byte
+// arrives, in order, up to the reset.
+TEST(SlowReader, GetsEveryByteAndTheReset) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "漢字 kanji ｶﾅ\n";
+  const tests::Run job{.args = {"1", "user", "title", "2", ""}, .input = text, .program = kFilter};
+  const auto fast = tests::run(job);
+  tests::Run slow = job;
+  slow.slow_nonblocking_reader = true;
+  const auto r = tests::run(slow);
+  ASSERT_EQ(fast.status, 0) << fast.err;
+  ASSERT_GT(fast.out.size(), 2u << 20);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tests::difference(fast.out, r.out), "");
+}
+
+// Endless text into a full device: the first failed write ends the job,
+// which stops reading (the writer of the text then finds no reader) and
+// reports it.
+TEST(Failure, EndlessTextIntoAFullDeviceEndsTheJob) {
+  signal(SIGPIPE, SIG_IGN);
+  for (const char* copies : {"1", "2"}) {
+    TempDir dir;
+    const std::string fifo = dir.path("text");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo] {
+      std::FILE* f = std::fopen(fifo.c_str(), "w");
+      if (f == nullptr) return;
+      const std::string line(4095, 'A');
+      while (std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF) {
+      }
+      std::fclose(f);
+    });
+    const auto r = tests::run({.args = {"1", "user", "title", copies, "", fifo},
+                               .stdout_path = "/dev/full",
+                               .program = kFilter});
+    writer.join();
+    EXPECT_EQ(r.status, 1) << copies;
+    EXPECT_NE(r.err.find("ERROR: texttokanaprint: No space left on device\n"), std::string::npos) << r.err;
+  }
+}
+
+// The fuzz target's seeds and the inputs that once failed it.
+TEST(Fuzz, KeptInputsKeepTheChecks) {
+  const auto inputs = tests::kept_inputs(KANAPRINT_CUPS_TESTS_DIR, {"corpus", "regressions"});
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& path : inputs) {
+    const std::string bytes = tests::read_file(path);
+    EXPECT_EQ(tests::check_cups_filter(tests::bytes_of(bytes), kPpd), "") << path;
+  }
 }
 
 }  // namespace

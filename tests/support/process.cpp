@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -166,6 +168,20 @@ std::string read_file(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> kept_inputs(const std::string& dir, std::initializer_list<const char*> folders) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> inputs;
+  for (const char* folder : folders) {
+    const fs::path path = fs::path(dir) / folder;
+    if (!fs::is_directory(path)) continue;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path().string());
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  return inputs;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

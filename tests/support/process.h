@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ class TempDir {
 };
 
 std::string read_file(const std::string& path);
+// The files in the folders `folders` of `dir` that exist, in name order:
+// the inputs a fuzz target keeps, for the tests that replay them.
+std::vector<std::string> kept_inputs(const std::string& dir, std::initializer_list<const char*> folders);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 

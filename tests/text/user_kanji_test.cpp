@@ -4,7 +4,6 @@
 // whole jobs replayed on the printer's model, one of 200 such characters.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
@@ -274,18 +273,11 @@ INSTANTIATE_TEST_SUITE_P(Jobs, UserKanjiJob, ::testing::ValuesIn(kJobs),
 
 // The fuzz target's seeds and the inputs that once failed it.
 TEST(UserKanji, KeptFuzzInputsKeepTheChecks) {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> inputs;
-  for (const char* folder : {"corpus/user_kanji", "regressions/user_kanji"}) {
-    const fs::path dir = fs::path(KANAPRINT_TEXT_TESTS_DIR) / folder;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.is_regular_file()) inputs.push_back(entry.path());
-    }
-  }
+  const auto inputs =
+      kanaprint::tests::kept_inputs(KANAPRINT_TEXT_TESTS_DIR, {"corpus/user_kanji", "regressions/user_kanji"});
   ASSERT_FALSE(inputs.empty());
-  for (const fs::path& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path.string());
+  for (const std::string& path : inputs) {
+    const std::string bytes = kanaprint::tests::read_file(path);
     EXPECT_EQ(tests::check_user_kanji_job(bytes_of(bytes)), "") << path;
   }
 }

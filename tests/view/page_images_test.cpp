@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "glyphs/fonts.h"
+#include "tests/support/process.h"
+#include "tests/view/picture_properties.h"
 #include "view/page_images.h"
 
 namespace kanaprint::view {
@@ -138,6 +140,16 @@ TEST(PageImages, AFontThatDoesNotLoadIsAnError) {
   const PagePictures pictures = draw_pages(bytes({'A'}), s);
   EXPECT_NE(pictures.error.find("cannot load the font /nonexistent.ttf"), std::string::npos) << pictures.error;
   EXPECT_TRUE(pictures.pages.empty());
+}
+
+// The seeds of fuzz_view_pages and the inputs that once failed it.
+TEST(PagePictures, KeptFuzzInputsKeepTheChecks) {
+  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_VIEW_TESTS_DIR, {"corpus-pages"});
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& path : inputs) {
+    const std::string bytes = kanaprint::tests::read_file(path);
+    EXPECT_EQ(tests::check_pictures(kanaprint::tests::bytes_of(bytes)), "") << path;
+  }
 }
 
 }  // namespace
