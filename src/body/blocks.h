@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace kanaprint::blocks {
 
 inline constexpr std::size_t kBlock = 64;
@@ -81,7 +83,7 @@ inline Block keep_whole_pairs(std::uint64_t pairs, std::uint64_t leads) {
 template <bool kEscStops>
 inline bool has_esc(const std::uint8_t* p) {
   if (!kEscStops) return false;
-  return bits(p, [](Vec v) { return _mm_cmpeq_epi8(v, splat(0x1B)); }) != 0;
+  return bits(p, [](Vec v) { return _mm_cmpeq_epi8(v, splat(kEsc)); }) != 0;
 }
 
 // EUC-JP: a block of bytes below 80 and of pairs of bytes A1..FE, read

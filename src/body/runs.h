@@ -49,7 +49,7 @@ inline void copy_until_esc(const std::uint8_t*& p, const std::uint8_t* end, std:
 
 // Past bytes that are ESC.
 inline void skip_esc(const std::uint8_t*& p, const std::uint8_t* end) {
-  const __m128i esc = _mm_set1_epi8(0x1B);
+  const __m128i esc = _mm_set1_epi8(kEsc);
   while (end - p >= 16) {
     const unsigned other = ~static_cast<unsigned>(mask_of(_mm_cmpeq_epi8(load(p), esc))) & 0xFFFFu;
     if (other != 0) {
@@ -58,7 +58,7 @@ inline void skip_esc(const std::uint8_t*& p, const std::uint8_t* end) {
     }
     p += 16;
   }
-  while (p != end && *p == 0x1B) ++p;
+  while (p != end && *p == kEsc) ++p;
 }
 
 // Whether `line` (the start of a line, at least its first byte) may be a
