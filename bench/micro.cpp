@@ -87,6 +87,30 @@ void BM_SjisToPrinterForm(benchmark::State& state) {
 }
 BENCHMARK(BM_SjisToPrinterForm);
 
+// About 1 MiB of runs of kanji and ASCII of 2 to 16 bytes, in EUC-JP or
+// Shift_JIS: as often as real text changes runs, where the blocks' writer
+// must not branch on each.
+void BM_ShortRunsToPrinterForm(benchmark::State& state) {
+  const int code = static_cast<int>(state.range(0));
+  const auto kanji = text_of(code);  // begins with kanji
+  std::vector<std::uint8_t> text;
+  std::uint32_t x = 2463534242;
+  while (text.size() < (1u << 20)) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    const std::size_t n = 2 + 2 * (x % 8);
+    text.insert(text.end(), kanji.begin(), kanji.begin() + static_cast<long>(n));
+    for (std::size_t i = 0; i < n / 2; ++i) text.push_back(static_cast<std::uint8_t>('a' + (x >> 8) % 26));
+  }
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(code);
+    std::span<const std::uint8_t> rest(text);
+    benchmark::DoNotOptimize(converter.convert_to_esc(rest, out.data()));
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_ShortRunsToPrinterForm)->Arg(kEucJp)->Arg(kShiftJis);
+
 // 1 MiB of random bytes, converted as far as each ESC and that ESC on, in
 // EUC-JP or Shift_JIS along a path of the conversion (0 byte by byte, 1
 // blocks of single bytes and whole pairs, 2 wide blocks): torn and odd

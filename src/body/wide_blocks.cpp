@@ -199,43 +199,26 @@ template <bool kDrops>
   return dst;
 }
 
-// Writes a block that drops nothing, run by run: each run in 32-byte
-// stores from the block's bytes as they are written, and the command of
-// the next run after it. Real text changes runs every ten bytes or so, so
-// that a store a run costs less than a shuffle for every eight bytes.
-[[gnu::always_inline]] inline std::uint8_t* write_runs(const V (&data)[2], std::uint64_t kanji,
-                                                       const Plan& plan, std::uint8_t* dst) {
-  alignas(32) std::uint8_t bytes[96];
-  store(bytes, data[0]);
-  store(bytes + 32, data[1]);
-  std::uint64_t changes = plan.changes;
-  unsigned at = 0;
-  for (;;) {
-    const unsigned next = changes != 0 ? static_cast<unsigned>(std::countr_zero(changes)) : plan.length;
-    store(dst, load(bytes + at));
-    if (next - at > 32) store(dst + 32, load(bytes + at + 32));
-    dst += next - at;
-    if (changes == 0) return dst;
-    changes &= changes - 1;
-    dst[0] = kFs;
-    dst[1] = (kanji >> next) & 1 ? '&' : '.';
-    dst += 2;
-    at = next;
-  }
-}
-
-// Writes a block by its plan. Most blocks of real text drop nothing, and
-// many hold no change at all: those are stored as they are.
+// Writes a block by its plan, `kanji` marking its kanji bytes. Many blocks
+// of real text begin no run at all: those are stored as they are. Any
+// other is written by the shuffles of write_groups, which cost the same
+// however many runs a block holds (real text changes runs every ten bytes
+// or so, and a loop over them mispredicts its branches).
 [[gnu::always_inline]] inline std::uint8_t* write_planned(const V (&data)[2], std::uint64_t kanji,
                                                         const Plan& plan, std::uint8_t* dst) {
   const std::uint64_t within = plan.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << plan.length) - 1;
-  if (plan.kept == within) return write_runs(data, kanji, plan, dst);
+  const bool drops = plan.kept != within;
+  if (!drops && plan.changes == 0) {
+    store(dst, data[0]);
+    store(dst + 32, data[1]);
+    return dst + plan.length;
+  }
   // '&' and '.' differ in bit 08 alone.
   static_assert(('.' ^ '&') == 0x08);
   const V second[2] = {
       _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x08))),
       _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji >> 32)), splat(0x08)))};
-  return write_groups<true>(data, second, plan, dst);
+  return drops ? write_groups<true>(data, second, plan, dst) : write_groups<false>(data, second, plan, dst);
 }
 
 [[gnu::always_inline]] inline bool is_cell(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
@@ -395,62 +378,45 @@ struct Clean {
   return clean_block(~esc, mask<is_sjis_lead>(v), mask<is_sjis_trail>(v));
 }
 
-// The pairs of a kanji run, 32 bytes from the run's start: EUC-JP bytes
-// lose their high bit; Shift_JIS pairs, leads at even positions, by the
-// arithmetic of sjis_to_jis, the trail's row step moved onto its lead (a
-// pair never straddles the vector's halves, which begin at even positions).
-[[gnu::always_inline]] inline V euc_pairs(V v) { return _mm256_and_si256(v, splat(0x7F)); }
-[[gnu::always_inline]] inline V sjis_pairs(V v) {
-  const V t = step(v);
-  const V even = even_row(t);
-  const V cell = _mm256_sub_epi8(_mm256_sub_epi8(t, splat(0x1F)), _mm256_and_si256(even, splat(0x5E)));
-  const V upper = _mm256_cmpeq_epi8(_mm256_max_epu8(v, splat(0xE0)), v);
-  const V base = _mm256_sub_epi8(v, _mm256_add_epi8(splat(0x71), _mm256_and_si256(upper, splat(0x40))));
-  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(base, base), splat(1)), _mm256_srli_si256(even, 1));
-  const V lead_lanes = _mm256_set1_epi16(0x00FF);
-  return _mm256_blendv_epi8(cell, row, lead_lanes);
+// A clean block as it is written, but for the commands: EUC-JP bytes with
+// the high bit cleared (the single bytes have none), Shift_JIS pairs mapped
+// by sjis_to_jis where `pairs` marks them.
+[[gnu::always_inline]] inline void euc_data(const std::uint8_t*, const V (&v)[2], std::uint64_t, V (&data)[2]) {
+  data[0] = _mm256_and_si256(v[0], splat(0x7F));
+  data[1] = _mm256_and_si256(v[1], splat(0x7F));
+}
+[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t pairs,
+                                             V (&data)[2]) {
+  const std::uint64_t leads = run_leads(pairs);
+  for (unsigned half = 0; half < 2; ++half)
+    data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half),
+                             bytes_of(static_cast<std::uint32_t>(leads >> (32 * half))),
+                             bytes_of(static_cast<std::uint32_t>((leads << 1) >> (32 * half))));
 }
 
-// Writes a clean block run by run: each run in one 32-byte store (two for
-// a longer one) from where it starts, its pairs mapped, and the command
-// of the next run after it. A run of 32 bytes or fewer costs one store,
-// where blocks.h needs two of 16.
-template <V (*Pairs)(V)>
-[[gnu::always_inline]] inline std::uint8_t* write_clean(const std::uint8_t* p, const Clean& c, Run& run,
-                                                        std::uint8_t* dst) {
+// Writes a clean block: the bytes as `Data` makes them, and a command
+// before each that begins a run (FS & before a kanji run, FS . before
+// single bytes).
+template <void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)[2])>
+[[gnu::always_inline]] inline std::uint8_t* write_clean(const std::uint8_t* p, const V (&v)[2], const Clean& c,
+                                                        Run& run, std::uint8_t* dst) {
   const std::uint64_t within = c.kept == 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> 1;
   std::uint64_t changes = (c.pairs ^ ((c.pairs << 1) | std::uint64_t{run == Run::Kanji})) & within;
   changes |= std::uint64_t{run == Run::Kana};  // the first byte leaves the katakana run
-  unsigned at = 0;
-  for (;;) {
-    const unsigned next = changes != 0 ? static_cast<unsigned>(std::countr_zero(changes)) : c.kept;
-    const bool kanji = (c.pairs >> at) & 1;
-    const V first = load(p + at);
-    store(dst, kanji ? Pairs(first) : first);
-    if (next - at > 32) {
-      const V second = load(p + at + 32);
-      store(dst + 32, kanji ? Pairs(second) : second);
-    }
-    dst += next - at;
-    if (changes == 0) break;
-    changes &= changes - 1;
-    const auto& command = (c.pairs >> next) & 1 ? kKanjiOn : kKanjiOff;
-    dst[0] = command[0];
-    dst[1] = command[1];
-    dst += 2;
-    at = next;
-  }
   run = (c.pairs >> (c.kept - 1)) & 1 ? Run::Kanji : Run::Single;
-  return dst;
+  V data[2];
+  Data(p, v, c.pairs, data);
+  return write_planned(data, c.pairs, Plan{within, changes, c.kept, run}, dst);
 }
 
-template <Clean (*Classify)(const V (&)[2]), V (*Pairs)(V), unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
+template <Clean (*Classify)(const V (&)[2]), void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)[2]),
+          unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
 void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
   while (static_cast<std::size_t>(end - p) >= kLookahead) {
     const V v[2] = {load(p), load(p + 32)};
     const Clean c = Classify(v);
     if (c.kept != 0) {
-      dst = write_clean<Pairs>(p, c, run, dst);
+      dst = write_clean<Data>(p, v, c, run, dst);
       p += c.kept;
       continue;
     }
@@ -507,11 +473,11 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
 }  // namespace
 
 void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
-  convert_wide<clean_euc, euc_pairs, euc_block>(p, end, dst, run);
+  convert_wide<clean_euc, euc_data, euc_block>(p, end, dst, run);
 }
 
 void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
-  convert_wide<clean_sjis, sjis_pairs, sjis_block>(p, end, dst, run);
+  convert_wide<clean_sjis, sjis_data, sjis_block>(p, end, dst, run);
 }
 
 void jis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
