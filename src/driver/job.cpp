@@ -99,6 +99,14 @@ bool PrintJob::stop() {
   return false;
 }
 
+// The body keeps the lines completed before memory ran out; the copies and
+// the job end are made of them.
+bool PrintJob::ran_out_of_memory() {
+  out_of_memory_ = true;
+  body_.back_to_line();
+  return stop();
+}
+
 // The set-up sequence goes out as the text begins, so that an output that
 // takes nothing is found before a held body is read to its end; a read
 // that fails at once is still found first.
@@ -116,21 +124,13 @@ bool PrintJob::begin_body() {
 
 bool PrintJob::feed(std::span<const std::uint8_t> text) {
   if (stopped_ || !begin_body()) return false;
-  if (!converter_.feed(text, body_)) {
-    out_of_memory_ = true;
-    body_.back_to_line();
-    return stop();
-  }
+  if (!converter_.feed(text, body_)) return ran_out_of_memory();
   return out_.failed() ? stop() : true;
 }
 
 bool PrintJob::feed_commands(std::span<const std::uint8_t> commands) {
   if (stopped_ || !begin_body()) return false;
-  if (!body_.append(commands)) {
-    out_of_memory_ = true;
-    body_.back_to_line();
-    return stop();
-  }
+  if (!body_.append(commands)) return ran_out_of_memory();
   return out_.failed() ? stop() : true;
 }
 
@@ -149,10 +149,7 @@ void PrintJob::write_copies() {
 void PrintJob::write_epilogue() { out_.write(kReset); }
 
 int PrintJob::finish(int read_error) {
-  if (!stopped_ && text_began_ && !converter_.finish(body_)) {
-    out_of_memory_ = true;
-    body_.back_to_line();
-  }
+  if (!stopped_ && text_began_ && !converter_.finish(body_)) ran_out_of_memory();
   write_copies();
   write_epilogue();
   const int write_error = out_.close();

@@ -50,6 +50,7 @@ class PrintJob {
 
  private:
   bool stop();
+  bool ran_out_of_memory();
   bool begin_body();
   void write_copies();
   void write_epilogue();
