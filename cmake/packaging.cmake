@@ -26,9 +26,6 @@
 # path; give KANAPRINT_CUPS_FILTER_DIR to put it elsewhere).
 include(GNUInstallDirs)
 
-set(KANAPRINT_MAINTAINER "kanaprint maintainers <kanaprint@example.org>" CACHE STRING
-    "The Debian package's Maintainer field: a name and a mail address")
-
 find_program(KANAPRINT_GZIP gzip REQUIRED)
 find_program(KANAPRINT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT KANAPRINT_DPKG_SHLIBDEPS)
@@ -126,8 +123,6 @@ if(TARGET kanaprint-app)
 endif()
 
 if(TARGET texttokanaprint)
-  set(KANAPRINT_CUPS_FILTER_DIR "" CACHE PATH
-      "Where texttokanaprint is installed; empty: the CUPS filter directory (cups-config --serverbin)/filter")
   set(filter_dir "${KANAPRINT_CUPS_FILTER_DIR}")
   if(filter_dir STREQUAL "")
     find_program(KANAPRINT_CUPS_CONFIG cups-config)
