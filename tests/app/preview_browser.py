@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
-# The preview page in a real browser without scripts: each document is
-# uploaded with options chosen in the form, its pages appear as pictures as
-# many as kanaprint-view finds in the printer data the page offers, the
-# first picture's text alternative is the page's Japanese text, printing
-# from the page delivers exactly those bytes to the file device, and the
-# printed job's pages are linked from the jobs list. A text job sent over
+# The preview page in a real browser without scripts: each document (UTF-8
+# and Shift_JIS texts, a PNG picture) is uploaded with options chosen in
+# the form, its pages appear as pictures as many as kanaprint-view finds in
+# the printer data the page offers, the first picture's text alternative is
+# the page's Japanese text, printing from the page delivers exactly those
+# bytes to the file device, and the printed job's pages are linked from the
+# jobs list. The picture sent over IPP prints the bytes of its preview and
+# is linked from the jobs list too. A text job sent over
 # IPP with its own options and held shows its pages from the jobs list, and
 # released from there it prints the bytes its pages were drawn from. An
 # upload over the limit is refused on the page and the application goes on
@@ -178,16 +180,20 @@ def preview_and_print(browser, label, path, options, expected_text):
     return job.group(1) if job else None, count, data
 
 
-def jobs_list_links(browser, job, count, _data=None):
+def jobs_list_links(browser, job, count, data):
+    """The jobs list links to the job's pages, drawn from the bytes it printed."""
     browser.go(f"{APP}/{PRINTER}/jobs")
     links = browser.find(f"a[href$='preview?job={job}']")
     if not check(len(links) == 1, f"the jobs list has {len(links)} links to the pages of job {job}"):
         return
-    browser.screenshot(os.path.join(SHOTS, "jobs.png"))
+    browser.screenshot(os.path.join(SHOTS, f"jobs-{job}.png"))
     browser.call("POST", f"/element/{links[0]}/click", {})
-    check(wait_for(lambda: browser.find("#page-count")), "the job's pages did not appear")
+    check(wait_for(lambda: browser.find("#page-count")), f"the pages of job {job} did not appear")
     shown = len(browser.find(".pages img"))
     check(shown == count, f"the pages of job {job}: {shown} pictures, {count} were previewed")
+    shown_data = fetch(browser.attribute(browser.one("#page-count a"), "href"))
+    check(shown_data == data, f"the pages of job {job} are drawn from other bytes than it printed")
+    browser.screenshot(os.path.join(SHOTS, f"preview-job-{job}.png"))
 
 
 def send_job(document, document_format, job_name, job_attributes=()):
@@ -210,12 +216,15 @@ def send_job(document, document_format, job_name, job_attributes=()):
 
 
 def printed_over_ipp(document, document_format, previewed):
-    """A document sent over IPP with the printer's defaults prints the bytes its preview showed."""
+    """A document sent over IPP with the printer's defaults prints the bytes its
+    preview showed; the job's number, or None."""
     name = "over-ipp-" + os.path.basename(document)
-    if send_job(document, document_format, name):
+    job = send_job(document, document_format, name)
+    if job:
         device_file = os.path.join(DEVICE, name + ".prn")
         check(wait_for(lambda: delivered(device_file, previewed), 30),
               f"{document} over IPP: the device did not get the bytes its preview showed")
+    return job
 
 
 def held_job(browser, document):
@@ -276,7 +285,10 @@ def main():
         for label, path, options, text in make_documents():
             result = preview_and_print(browser, label, path, options, text)
             if label == "png" and result:
-                printed_over_ipp(path, "image/png", result[2])
+                # Printed as a picture job, it is linked from the jobs list as the text job is.
+                job = printed_over_ipp(path, "image/png", result[2])
+                if job:
+                    jobs_list_links(browser, job, result[1], result[2])
             elif result:
                 printed = result
         if printed and printed[0]:
