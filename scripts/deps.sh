@@ -9,7 +9,7 @@
 set -eu
 
 filter="cmake g++ make"
-package="$filter libcups2-dev libfreetype-dev libpng-dev libfontconfig-dev libpappl-dev dpkg-dev file"
+package="$filter libcups2-dev libfreetype-dev libpng-dev libjpeg-dev libfontconfig-dev libpappl-dev dpkg-dev file"
 all="$package googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja

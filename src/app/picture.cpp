@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// A PNG file through libpng's simplified reader, straight into grey; the
-// placement samples the picture at the middle of each page dot.
+// A PNG file through libpng's simplified reader and a JPEG file through
+// libjpeg, each straight into grey; the placement samples the picture at
+// the middle of each page dot.
 #include "app/picture.h"
 
+// jpeglib.h needs the size_t and FILE of C declared before it.
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -88,6 +93,83 @@ bool read_png(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPi
   }
   read_resolution(file, picture);
   return true;
+}
+
+namespace {
+
+// libjpeg reports an error by calling error_exit, which must not return:
+// it jumps back to read_jpeg, past libjpeg's own frames only.
+struct JpegFailure {
+  jpeg_error_mgr manager;  // first, as libjpeg sees it
+  std::jmp_buf back;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpeg_failed(j_common_ptr info) {
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  (*info->err->format_message)(info, failure->message);
+  std::longjmp(failure->back, 1);
+}
+
+void jpeg_warning(j_common_ptr, int) {}  // a damaged file is told by its error
+
+}  // namespace
+
+// No object with a destructor is made between the setjmp and the end of
+// the decoding: the jump back skips none.
+bool read_jpeg(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPicture& picture, std::string& error) {
+  picture = GreyPicture{};
+  jpeg_decompress_struct info{};
+  JpegFailure failure{};
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = jpeg_failed;
+  failure.manager.emit_message = jpeg_warning;
+  bool too_large = false;
+  if (setjmp(failure.back) != 0) {
+    jpeg_destroy_decompress(&info);
+    error = std::string("The JPEG picture cannot be read: ") + failure.message + ".";
+    picture = GreyPicture{};
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&info, TRUE);
+  const std::size_t width = info.image_width, height = info.image_height;
+  too_large = width == 0 || height == 0 || width > max_pixels || height > max_pixels / width;
+  if (!too_large) {
+    info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(width * height);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = picture.pixels.data() + std::size_t{info.output_scanline} * width;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    // Dots an inch, or a centimetre.
+    if (info.density_unit == 1) {
+      picture.x_ppi = info.X_density;
+      picture.y_ppi = info.Y_density;
+    } else if (info.density_unit == 2) {
+      picture.x_ppi = (info.X_density * 254u + 50) / 100;
+      picture.y_ppi = (info.Y_density * 254u + 50) / 100;
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  if (too_large) {
+    error = "The JPEG picture has " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the " + std::to_string(max_pixels) + " printed at most.";
+    return false;
+  }
+  return true;
+}
+
+bool read_picture(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPicture& picture,
+                  std::string& error) {
+  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF)
+    return read_jpeg(file, max_pixels, picture, error);
+  return read_png(file, max_pixels, picture, error);
 }
 
 PlacedPicture::PlacedPicture(const GreyPicture& picture, const PageArea& page, Scaling scaling, Turn turn)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Pictures as the printer prints them: a PNG file read into grey pixels,
+// Pictures as the printer prints them: a PNG or JPEG file read into grey pixels,
 // then placed on the page as a job's print-scaling and orientation say,
 // and handed over a page row at a time at the job's resolution.
 #pragma once
@@ -28,6 +28,13 @@ struct GreyPicture {
 // False, with `error` set, for a file that is no PNG, is damaged, or has
 // more than `max_pixels` pixels.
 bool read_png(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPicture& picture, std::string& error);
+
+// Reads a JPEG file, colour taken as its luminance; false as read_png.
+bool read_jpeg(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPicture& picture, std::string& error);
+
+// Reads a PNG or a JPEG file, told from its first bytes; false as read_png.
+bool read_picture(std::span<const std::uint8_t> file, std::size_t max_pixels, GreyPicture& picture,
+                  std::string& error);
 
 // IPP's print-scaling.
 enum class Scaling : std::uint8_t {

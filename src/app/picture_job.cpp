@@ -70,7 +70,7 @@ struct OptionsDeleter {
 bool print_picture(const pappl_pr_options_t& options, const Carriage& carriage, std::span<const std::uint8_t> file,
                    PrinterOut& out, const std::function<void()>& page_done, std::string& error) {
   GreyPicture picture;
-  if (!read_png(file, kMaxPicturePixels, picture, error)) return false;
+  if (!read_picture(file, kMaxPicturePixels, picture, error)) return false;
 
   const auto x_dpi = static_cast<unsigned>(std::max(options.printer_resolution[0], 0));
   const auto y_dpi = static_cast<unsigned>(std::max(options.printer_resolution[1], 0));

@@ -149,7 +149,7 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
 DocumentKind document_kind(const std::string& format) {
   if (format == "text/plain") return DocumentKind::kText;
   if (format == kEscpFormat) return DocumentKind::kEscp;
-  if (format == "image/png") return DocumentKind::kPicture;
+  if (format == "image/png" || format == "image/jpeg") return DocumentKind::kPicture;
   return DocumentKind::kOther;
 }
 
@@ -259,9 +259,7 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
       print_picture_page(preview, limits);
       break;
     case DocumentKind::kOther:
-      preview.error = preview.format == "image/jpeg"
-                          ? "JPEG pictures are printed but not shown here: a PNG of the picture shows its page."
-                          : "The printer prints no " + preview.format + " documents.";
+      preview.error = "The printer prints no " + preview.format + " documents.";
       break;
   }
   if (!preview.error.empty()) return;

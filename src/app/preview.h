@@ -33,7 +33,7 @@ struct PreviewLimits {
 enum class DocumentKind : std::uint8_t {
   kText,     // through the text library
   kEscp,     // the printer's own language, passed through
-  kPicture,  // as bit images: PNG
+  kPicture,  // as bit images: PNG and JPEG
   kOther,    // not at all
 };
 

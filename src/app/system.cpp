@@ -230,9 +230,10 @@ pappl_system_t* make_system(int num_options, cups_option_t* options, void*) {
                                set_up_printer, fill_driver, nullptr);
   papplSystemSetMIMECallback(system, format_of_document, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscpFormat, print_text_job, nullptr);
-  // Taken before PAPPL's own filter of PNG to raster, so that a printed
+  // Taken before PAPPL's own filters of pictures to raster, so that a printed
   // picture is made by the code that makes its preview.
   papplSystemAddMIMEFilter(system, "image/png", kEscpFormat, print_picture_job, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", kEscpFormat, print_picture_job, nullptr);
 
   pappl_version_t version{};
   papplCopyString(version.name, kAppName, sizeof version.name);

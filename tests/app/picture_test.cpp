@@ -5,9 +5,13 @@
 #include "app/picture.h"
 
 #include <gtest/gtest.h>
+// jpeglib.h needs the size_t and FILE of C declared before it.
+#include <jpeglib.h>
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +55,60 @@ std::vector<std::uint8_t> make_png(std::uint32_t width, std::uint32_t height, in
   for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
   png.insert(png.begin() + 33, chunk.begin(), chunk.end());
   return png;
+}
+
+// A grey JPEG of `pixels`, of `ppi` dots an inch.
+std::vector<std::uint8_t> make_jpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& pixels,
+                                    unsigned ppi) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &data, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  info.density_unit = 1;
+  info.X_density = info.Y_density = static_cast<UINT16>(ppi);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < height) {
+    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t{info.next_scanline} * width);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::uint8_t> jpeg(data, data + size);
+  std::free(data);
+  return jpeg;
+}
+
+TEST(ReadJpeg, GreyAndResolutionReadDamageRefused) {
+  // Black on the left half, white on the right.
+  std::vector<std::uint8_t> pixels(32 * 16);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 32 < 16 ? 0 : 255;
+  const std::vector<std::uint8_t> jpeg = make_jpeg(32, 16, pixels, 300);
+  GreyPicture picture;
+  std::string error;
+  ASSERT_TRUE(read_picture(jpeg, kMaxPicturePixels, picture, error)) << error;
+  EXPECT_EQ(picture.width, 32u);
+  EXPECT_EQ(picture.height, 16u);
+  EXPECT_EQ(picture.x_ppi, 300u);
+  EXPECT_EQ(picture.y_ppi, 300u);
+  ASSERT_EQ(picture.pixels.size(), pixels.size());
+  EXPECT_LT(picture.pixels[8 * 32 + 2], 32);
+  EXPECT_GT(picture.pixels[8 * 32 + 29], 224);
+
+  EXPECT_FALSE(read_picture(jpeg, 32 * 16 - 1, picture, error));
+  EXPECT_NE(error.find("32 x 16 pixels"), std::string::npos) << error;
+  std::vector<std::uint8_t> damaged(jpeg.begin(), jpeg.begin() + 4);
+  damaged.insert(damaged.end(), 64, 0x55);
+  EXPECT_FALSE(read_picture(damaged, kMaxPicturePixels, picture, error));
+  EXPECT_NE(error.find("The JPEG picture cannot be read"), std::string::npos) << error;
 }
 
 TEST(ReadPng, ColourIsLuminanceTransparencyIsWhiteAndTheResolutionIsRead) {
@@ -180,12 +238,14 @@ int keep(void* context, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-// A black inch square at 180 ppi, printed at its own size on A5 at 180 and
-// 360 dpi, twice: two pages, each drawn back by kanaprint-view's library
+// A black inch square at 180 ppi, printed at its own size on A5 at 180 dpi
+// from a PNG and at 360 dpi from a JPEG, twice: two pages, each drawn back by kanaprint-view's library
 // with the square in the middle of the paper, an inch each way.
 TEST(PrintPicture, DrawnBackWhereItWasPlacedOnceACopy) {
-  const std::vector<std::uint8_t> png = make_png(180, 180, 1, std::vector<std::uint8_t>(180 * 180, 0), 180);
+  const std::vector<std::uint8_t> square(180 * 180, 0);
+  const std::vector<std::uint8_t> files[] = {make_png(180, 180, 1, square, 180), make_jpeg(180, 180, square, 180)};
   for (const int dpi : {180, 360}) {
+    const std::vector<std::uint8_t>& file = files[dpi == 180 ? 0 : 1];
     pappl_pr_options_t options{};
     std::strcpy(options.media.size_name, "iso_a5_148x210mm");
     options.media.size_width = 14800;
@@ -201,7 +261,7 @@ TEST(PrintPicture, DrawnBackWhereItWasPlacedOnceACopy) {
     {
       PrinterOut out(ByteSink{keep, &bytes});
       ASSERT_TRUE(print_picture(
-          options, carriages()[0], png, out, [&] { ++pages_done; }, error))
+          options, carriages()[0], file, out, [&] { ++pages_done; }, error))
           << error;
       ASSERT_EQ(out.close(), 0);
     }
