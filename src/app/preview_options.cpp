@@ -29,6 +29,9 @@ constexpr Label kOptionLabels[] = {
     {"kanji-typeface", "Kanji typeface"},
     {"set-page-length", "Set the page length"},
     {"user-defined-kanji", "Characters the printer lacks drawn from the font"},
+    {"print-quality", "Picture quality"},
+    {"print-scaling", "Picture size"},
+    {"orientation-requested", "Picture orientation"},
 };
 
 struct ValueLabel {
@@ -46,6 +49,60 @@ constexpr ValueLabel kValueLabels[] = {
     {"kanji-typeface", "mincho", "Mincho"},
     {"kanji-typeface", "gothic", "Gothic"},
 };
+
+// The job options of pictures, each value a keyword of IPP with PAPPL's
+// value and the form's words.
+inline constexpr char kPrintQuality[] = "print-quality";
+inline constexpr char kPrintScaling[] = "print-scaling";
+inline constexpr char kOrientation[] = "orientation-requested";
+
+struct PictureValue {
+  const char* option;
+  const char* keyword;
+  int value;
+  const char* label;
+};
+
+constexpr PictureValue kPictureValues[] = {
+    {kPrintQuality, "draft", IPP_QUALITY_DRAFT, "Draft"},
+    {kPrintQuality, "normal", IPP_QUALITY_NORMAL, "Normal"},
+    {kPrintQuality, "high", IPP_QUALITY_HIGH, "High"},
+    {kPrintScaling, "auto", PAPPL_SCALING_AUTO, "At its own size, or fitted when larger"},
+    {kPrintScaling, "auto-fit", PAPPL_SCALING_AUTO_FIT, "At its own size, or fitted within the margins when larger"},
+    {kPrintScaling, "fit", PAPPL_SCALING_FIT, "Fitted within the margins"},
+    {kPrintScaling, "fill", PAPPL_SCALING_FILL, "Filling the page"},
+    {kPrintScaling, "none", PAPPL_SCALING_NONE, "At its own size"},
+    {kOrientation, "none", IPP_ORIENT_NONE, "Turned to suit the page"},
+    {kOrientation, "portrait", IPP_ORIENT_PORTRAIT, "Portrait"},
+    {kOrientation, "landscape", IPP_ORIENT_LANDSCAPE, "Landscape"},
+    {kOrientation, "reverse-landscape", IPP_ORIENT_REVERSE_LANDSCAPE, "Reverse landscape"},
+    {kOrientation, "reverse-portrait", IPP_ORIENT_REVERSE_PORTRAIT, "Upside down"},
+};
+
+const PictureValue* picture_value(const std::string& option, const std::string& keyword) {
+  for (const PictureValue& row : kPictureValues)
+    if (option == row.option && keyword == row.keyword) return &row;
+  return nullptr;
+}
+
+const char* picture_keyword(const char* option, int value) {
+  for (const PictureValue& row : kPictureValues)
+    if (std::strcmp(option, row.option) == 0 && value == row.value) return row.keyword;
+  return nullptr;
+}
+
+// An option of pictures with every value, as PAPPL offers them all.
+VendorChoice picture_option(const char* option, int default_value) {
+  VendorChoice choice;
+  choice.name = option;
+  for (const PictureValue& row : kPictureValues) {
+    if (std::strcmp(option, row.option) != 0) continue;
+    choice.values.emplace_back(row.keyword);
+    if (row.value == default_value) choice.default_value = row.keyword;
+  }
+  if (choice.default_value.empty() && !choice.values.empty()) choice.default_value = choice.values[0];
+  return choice;
+}
 
 // A media range (the continuous forms) is no size to choose.
 bool is_range(std::string_view name) { return name.starts_with("custom_max_") || name.starts_with("custom_min_"); }
@@ -97,25 +154,25 @@ PrinterChoices printer_choices(pappl_printer_t* printer) {
   }
   choices.media_col = data->media_default;
   choices.media_default = data->media_default.size_name;
+  choices.picture.push_back(picture_option(kPrintQuality, data->quality_default));
+  choices.picture.push_back(picture_option(kPrintScaling, static_cast<int>(data->scaling_default)));
+  choices.picture.push_back(
+      picture_option(kOrientation, data->orient_default != 0 ? data->orient_default : IPP_ORIENT_NONE));
   // PAPPL's choice for a job: the first resolution for draft, the middle one
-  // for normal quality, the last for high; the photo matrix for high.
-  choices.quality = data->quality_default;
-  const int resolution = data->num_resolution < 1               ? -1
-                         : choices.quality == IPP_QUALITY_DRAFT  ? 0
-                         : choices.quality == IPP_QUALITY_NORMAL ? data->num_resolution / 2
-                                                                 : data->num_resolution - 1;
-  if (resolution >= 0) {
-    choices.resolution[0] = data->x_resolution[resolution];
-    choices.resolution[1] = data->y_resolution[resolution];
+  // for normal quality, the last for high.
+  if (data->num_resolution > 0) {
+    const int rows[3] = {0, data->num_resolution / 2, data->num_resolution - 1};
+    for (int q = 0; q < 3; ++q) {
+      choices.resolutions[q][0] = data->x_resolution[rows[q]];
+      choices.resolutions[q][1] = data->y_resolution[rows[q]];
+    }
   }
   choices.color_mode = data->color_default;
   if (choices.color_mode == PAPPL_COLOR_MODE_AUTO || choices.color_mode == PAPPL_COLOR_MODE_AUTO_MONOCHROME)
     choices.color_mode = PAPPL_COLOR_MODE_MONOCHROME;
   choices.content = data->content_default;
-  choices.scaling = data->scaling_default;
-  choices.orientation = data->orient_default != 0 ? data->orient_default : IPP_ORIENT_NONE;
-  std::memcpy(choices.dither, choices.quality == IPP_QUALITY_HIGH ? data->pdither : data->gdither,
-              sizeof choices.dither);
+  std::memcpy(choices.gdither, data->gdither, sizeof choices.gdither);
+  std::memcpy(choices.pdither, data->pdither, sizeof choices.pdither);
 
   ipp_t* attrs = papplPrinterGetDriverAttributes(printer);
   for (int i = 0; i < data->num_vendor; ++i) {
@@ -157,6 +214,7 @@ Choices default_choices(const PrinterChoices& printer) {
   Choices choices;
   choices.media = printer.media_default;
   for (const VendorChoice& option : printer.vendor) choices.vendor.emplace_back(option.name, option.default_value);
+  for (const VendorChoice& option : printer.picture) choices.picture.emplace_back(option.name, option.default_value);
   return choices;
 }
 
@@ -188,14 +246,26 @@ PrintOptions print_options(const PrinterChoices& printer, const Choices& choices
   options->media.size_width = size->width;
   options->media.size_length = size->length;
   options->copies = choices.copies;
-  options->printer_resolution[0] = printer.resolution[0];
-  options->printer_resolution[1] = printer.resolution[1];
-  options->print_quality = printer.quality;
   options->print_color_mode = printer.color_mode;
   options->print_content_optimize = printer.content;
-  options->print_scaling = printer.scaling;
-  options->orientation_requested = printer.orientation;
-  std::memcpy(options->dither, printer.dither, sizeof options->dither);
+  for (const VendorChoice& option : printer.picture) {
+    const char* value = find_value(choices.picture, option.name);
+    const PictureValue* row = value != nullptr && offered(option, value) ? picture_value(option.name, value) : nullptr;
+    if (row == nullptr) {
+      error = option_label(option.name) + ": the printer offers no \"" + (value != nullptr ? value : "") + "\".";
+      return nullptr;
+    }
+    if (option.name == kPrintQuality) options->print_quality = static_cast<ipp_quality_t>(row->value);
+    if (option.name == kPrintScaling) options->print_scaling = static_cast<pappl_scaling_t>(row->value);
+    if (option.name == kOrientation) options->orientation_requested = static_cast<ipp_orient_t>(row->value);
+  }
+  // As PAPPL gives a job its resolution and matrix: the photo matrix for high quality.
+  const int quality = options->print_quality == IPP_QUALITY_DRAFT    ? 0
+                      : options->print_quality == IPP_QUALITY_NORMAL ? 1
+                                                                     : 2;
+  options->printer_resolution[0] = printer.resolutions[quality][0];
+  options->printer_resolution[1] = printer.resolutions[quality][1];
+  std::memcpy(options->dither, quality == 2 ? printer.pdither : printer.gdither, sizeof options->dither);
   options->first_page = first;
   options->last_page = last;
   for (const VendorChoice& option : printer.vendor) {
@@ -216,6 +286,13 @@ Choices choices_of(const pappl_pr_options_t& options, const PrinterChoices& prin
   for (const VendorChoice& option : printer.vendor) {
     const char* value = cupsGetOption(option.name.c_str(), options.num_vendor, options.vendor);
     choices.vendor.emplace_back(option.name, value != nullptr ? value : option.default_value);
+  }
+  for (const VendorChoice& option : printer.picture) {
+    const int value = option.name == kPrintQuality   ? static_cast<int>(options.print_quality)
+                      : option.name == kPrintScaling ? static_cast<int>(options.print_scaling)
+                                                     : static_cast<int>(options.orientation_requested);
+    const char* keyword = picture_keyword(option.name.c_str(), value);
+    choices.picture.emplace_back(option.name, keyword != nullptr ? keyword : option.default_value);
   }
   choices.copies = options.copies;
   if (options.first_page > 1 || options.last_page < INT_MAX) {
@@ -242,6 +319,7 @@ std::string option_label(const std::string& name) {
 std::string value_label(const std::string& option, const std::string& value) {
   for (const ValueLabel& row : kValueLabels)
     if (option == row.option && value == row.value) return row.label;
+  if (const PictureValue* row = picture_value(option, value)) return row->label;
   return value;
 }
 

@@ -38,15 +38,15 @@ struct PrinterChoices {
   std::string media_default;
   std::vector<VendorChoice> vendor;
   pappl_media_col_t media_col{};  // the default media, for its margins and source
-  // The printer's defaults of what a picture's page needs, as a job without
-  // options of its own has them.
-  int resolution[2] = {0, 0};
-  ipp_quality_t quality = IPP_QUALITY_NORMAL;
+  // How pictures are printed: print-quality, print-scaling and
+  // orientation-requested, as keywords with the printer's defaults.
+  std::vector<VendorChoice> picture;
+  // What a picture's page needs besides, as PAPPL gives a job.
+  int resolutions[3][2] = {};  // of draft, normal and high quality
   pappl_color_mode_t color_mode = PAPPL_COLOR_MODE_MONOCHROME;
   pappl_content_t content = PAPPL_CONTENT_AUTO;
-  pappl_scaling_t scaling = PAPPL_SCALING_AUTO;
-  ipp_orient_t orientation = IPP_ORIENT_NONE;
-  pappl_dither_t dither{};
+  pappl_dither_t gdither{};  // the matrix of draft and normal quality
+  pappl_dither_t pdither{};  // of high quality
 };
 
 PrinterChoices printer_choices(pappl_printer_t* printer);
@@ -56,7 +56,8 @@ inline constexpr int kMaxCopies = 999;
 // The choices of one preview, as the form shows and sends them.
 struct Choices {
   std::string media;
-  std::vector<std::pair<std::string, std::string>> vendor;  // name, value
+  std::vector<std::pair<std::string, std::string>> vendor;   // name, value
+  std::vector<std::pair<std::string, std::string>> picture;  // name, keyword
   int copies = 1;
   std::string page_ranges;  // "", "N" or "N-M"
 };

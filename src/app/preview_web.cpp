@@ -83,6 +83,10 @@ Choices choices_of_form(const std::vector<FormField>& fields, const PrinterChoic
     const FormField* field = find_field(fields, option.name);
     if (field != nullptr) choices.vendor.emplace_back(option.name, text_of(field));
   }
+  for (const VendorChoice& option : printer.picture) {
+    const FormField* field = find_field(fields, option.name);
+    choices.picture.emplace_back(option.name, field != nullptr ? text_of(field) : option.default_value);
+  }
   const std::string copies = text_of(find_field(fields, "copies"));
   choices.copies = static_cast<int>(form_number(copies.c_str(), 1, kMaxCopies));
   choices.page_ranges = valid_text(text_of(find_field(fields, "page-ranges")), 64);
@@ -181,10 +185,36 @@ void option_element(std::string& out, const std::string& value, const std::strin
   out += "</option>";
 }
 
-const std::string* chosen(const Choices& choices, const std::string& name) {
-  for (const auto& [key, value] : choices.vendor)
+const std::string* chosen(const std::vector<std::pair<std::string, std::string>>& values, const std::string& name) {
+  for (const auto& [key, value] : values)
     if (key == name) return &value;
   return nullptr;
+}
+
+// A row of the form for `option`, its value `value` or else its default.
+void append_option(std::string& out, const VendorChoice& option, const std::string* value) {
+  const std::string current = value != nullptr ? *value : option.default_value;
+  out += "            <tr><th><label for=\"";
+  append_html(out, option.name);
+  out += "\">";
+  append_html(out, option_label(option.name));
+  out += ":</label></th><td>";
+  if (option.kind == VendorChoice::Kind::kBoolean) {
+    out += "<input type=\"checkbox\" id=\"";
+    append_html(out, option.name);
+    out += "\" name=\"";
+    append_html(out, option.name);
+    out += current == "true" ? "\" value=\"true\" checked>" : "\" value=\"true\">";
+  } else {
+    out += "<select id=\"";
+    append_html(out, option.name);
+    out += "\" name=\"";
+    append_html(out, option.name);
+    out += "\">";
+    for (const std::string& v : option.values) option_element(out, v, value_label(option.name, v), v == current);
+    out += "</select>";
+  }
+  out += "</td></tr>\n";
 }
 
 // The form: a new document, or the one of `preview` kept, and the options.
@@ -210,31 +240,8 @@ void append_form(std::string& out, pappl_client_t* client, pappl_printer_t* prin
     option_element(out, media.name, media.label, media.name == choices.media);
   out += "</select></td></tr>\n";
 
-  for (const VendorChoice& option : offer.vendor) {
-    const std::string* value = chosen(choices, option.name);
-    const std::string current = value != nullptr ? *value : option.default_value;
-    out += "            <tr><th><label for=\"";
-    append_html(out, option.name);
-    out += "\">";
-    append_html(out, option_label(option.name));
-    out += ":</label></th><td>";
-    if (option.kind == VendorChoice::Kind::kBoolean) {
-      out += "<input type=\"checkbox\" id=\"";
-      append_html(out, option.name);
-      out += "\" name=\"";
-      append_html(out, option.name);
-      out += current == "true" ? "\" value=\"true\" checked>" : "\" value=\"true\">";
-    } else {
-      out += "<select id=\"";
-      append_html(out, option.name);
-      out += "\" name=\"";
-      append_html(out, option.name);
-      out += "\">";
-      for (const std::string& v : option.values) option_element(out, v, value_label(option.name, v), v == current);
-      out += "</select>";
-    }
-    out += "</td></tr>\n";
-  }
+  for (const VendorChoice& option : offer.vendor) append_option(out, option, chosen(choices.vendor, option.name));
+  for (const VendorChoice& option : offer.picture) append_option(out, option, chosen(choices.picture, option.name));
 
   out += "            <tr><th><label for=\"copies\">Copies:</label></th><td><input type=\"number\" id=\"copies\" "
          "name=\"copies\" min=\"1\" max=\"";

@@ -124,6 +124,9 @@ def make_documents():
     path = os.path.join(WORK, "seal.png")
     write_png(path, 540, 270, stamp, 180)
     documents.append(("png", path, {}, "(no text)"))
+    # The same at high quality (360 dpi) and turned a quarter to the left.
+    documents.append(("png-turned", path, {"print-quality": "high", "orientation-requested": "landscape"},
+                      "(no text)"))
     return documents
 
 
@@ -152,13 +155,19 @@ def preview_and_print(browser, label, path, options, expected_text):
     loaded = browser.run("return Array.from(document.querySelectorAll('.pages img'))"
                          ".map(i => i.complete && i.naturalWidth > 0);")
     check(loaded and all(loaded), f"{label}: pictures that did not load: {loaded}")
-    # Every page has ink: the dots darker than mid-grey, counted in a canvas.
-    ink = browser.run("return Array.from(document.querySelectorAll('.pages img')).map(i => {"
-                      " const c = document.createElement('canvas'); c.width = i.naturalWidth;"
-                      " c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
-                      " const d = g.getImageData(0, 0, c.width, c.height).data; let n = 0;"
-                      " for (let k = 0; k < d.length; k += 4) if (d[k] < 128) n++; return n; });")
-    check(ink and all(n > 0 for n in ink), f"{label}: pages without ink: {ink}")
+    # Every page has ink: the dots darker than mid-grey, counted in a canvas,
+    # with the box around them and the picture's own size.
+    shapes = browser.run("return Array.from(document.querySelectorAll('.pages img')).map(i => {"
+                         " const c = document.createElement('canvas'); c.width = i.naturalWidth;"
+                         " c.height = i.naturalHeight; const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+                         " const d = g.getImageData(0, 0, c.width, c.height).data; let n = 0;"
+                         " let x0 = c.width, y0 = c.height, x1 = -1, y1 = -1;"
+                         " for (let k = 0; k < d.length; k += 4) if (d[k] < 128) { n++;"
+                         "  const x = (k / 4) % c.width, y = Math.floor(k / 4 / c.width);"
+                         "  x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y); }"
+                         " return {ink: n, width: c.width, height: c.height,"
+                         "         ink_width: x1 - x0 + 1, ink_height: y1 - y0 + 1}; });")
+    check(shapes and all(shape["ink"] > 0 for shape in shapes), f"{label}: pages without ink: {shapes}")
     alt = browser.attribute(pictures[0], "alt") if pictures else ""
     check(expected_text in (alt or ""), f"{label}: the first picture's text is {alt!r}")
     browser.screenshot(os.path.join(SHOTS, f"preview-{label}.png"))
@@ -177,10 +186,10 @@ def preview_and_print(browser, label, path, options, expected_text):
     check(wait_for(lambda: delivered(device_file, data), 30),
           f"{label}: the device did not get the previewed bytes ({device_file})")
     print(f"{label}: {count} pages, {len(data)} bytes, printed as job {job.group(1) if job else '?'}")
-    return job.group(1) if job else None, count, data
+    return job.group(1) if job else None, count, data, shapes[0] if shapes else None
 
 
-def jobs_list_links(browser, job, count, data):
+def jobs_list_links(browser, job, count, data, _shape=None):
     """The jobs list links to the job's pages, drawn from the bytes it printed."""
     browser.go(f"{APP}/{PRINTER}/jobs")
     links = browser.find(f"a[href$='preview?job={job}']")
@@ -194,6 +203,17 @@ def jobs_list_links(browser, job, count, data):
     shown_data = fetch(browser.attribute(browser.one("#page-count a"), "href"))
     check(shown_data == data, f"the pages of job {job} are drawn from other bytes than it printed")
     browser.screenshot(os.path.join(SHOTS, f"preview-job-{job}.png"))
+
+
+def picture_options(plain, turned):
+    """The picture's options chosen in the form change its page: at high
+    quality it is drawn at twice the dots, turned it stands on end."""
+    if not check(plain and turned, "the picture's pages were not measured"):
+        return
+    check(plain["ink_width"] > plain["ink_height"], f"the picture lies wrong by default: {plain}")
+    check(turned["ink_height"] > turned["ink_width"], f"the turned picture is not turned: {turned}")
+    check(turned["width"] == 2 * plain["width"] and abs(turned["ink_height"] - 2 * plain["ink_width"]) <= 4,
+          f"at high quality the picture has not twice the dots: {plain} and {turned}")
 
 
 def send_job(document, document_format, job_name, job_attributes=()):
@@ -282,17 +302,20 @@ def main():
         return 1
     try:
         printed = None
+        shapes = {}
         for label, path, options, text in make_documents():
             result = preview_and_print(browser, label, path, options, text)
+            shapes[label] = result[3] if result else None
             if label == "png" and result:
                 # Printed as a picture job, it is linked from the jobs list as the text job is.
                 job = printed_over_ipp(path, "image/png", result[2])
                 if job:
                     jobs_list_links(browser, job, result[1], result[2])
-            elif result:
+            elif result and label != "png-turned":
                 printed = result
         if printed and printed[0]:
             jobs_list_links(browser, *printed)
+        picture_options(shapes.get("png"), shapes.get("png-turned"))
         held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"))
         too_large(browser)
     except WebDriverError as error:
