@@ -25,11 +25,14 @@ add_printer wide escp-kanji-136
 # page overrides and the printer does not claim what it cannot do; and out
 # of ipp-1.1.test (which the others include) its step "Print-Job with
 # job-hold-until": PAPPL 1.3.1 answers it without job-state-reasons (its
-# list of reasons stops short of job-hold-until-specified).
+# list of reasons stops short of job-hold-until-specified), and with it its
+# "Release-Job", which would release the job printed just before: PAPPL
+# 1.3.1 looks for a job to start on every Release-Job, and one that comes
+# as that job is starting can start it a second time, on another thread.
 samples=$work/samples
 sh "$KANAPRINT_SOURCE/tests/app/make_samples.sh" "$samples" || fail "making the sample files"
 awk '/^\{/ { block = $0 "\n"; inside = 1; next }
-     inside { block = block $0 "\n"; if ($0 ~ /NAME "Print-Job with job-hold-until"/) drop = 1
+     inside { block = block $0 "\n"; if ($0 ~ /NAME "(Print-Job with job-hold-until|Release-Job)"/) drop = 1
               if ($0 ~ /^\}/) { if (!drop) printf "%s", block; inside = 0; drop = 0 }; next }
      { print }' "$tests/ipp-1.1.test" >"$samples/ipp-1.1.test"
 for test in get-printer-attributes ipp-2.0 print-job; do
@@ -104,10 +107,7 @@ if [ -n "${TEXTTOKANAPRINT:-}" ]; then
     option=True
     [ "$gaiji" = false ] && option=False
     app submit -d narrow -t "$title" -o "user-defined-kanji=$gaiji" "$work/names.txt" >/dev/null || fail "submitting $title"
-    for _ in $(seq 50); do
-      [ -e "$work/narrow/$title.prn" ] && [ -z "$(app jobs -d narrow 2>/dev/null)" ] && break
-      sleep 0.1
-    done
+    wait_file "$work/narrow/$title.prn" narrow || continue
     PPD= "$TEXTTOKANAPRINT" 1 user title 1 "Gaiji=$option" "$work/names.txt" >"$work/$title.want" 2>/dev/null
     cmp -s "$work/$title.want" "$work/narrow/$title.prn" || fail "$title: the job's bytes differ from texttokanaprint's"
     definitions=$(grep -c -a -o $'\x1c\x32\x77' "$work/narrow/$title.prn")

@@ -88,8 +88,10 @@ wait_file() {
   return 1
 }
 
-# The end of the server's log beside a failure.
+# The end of the server's log beside a failure, and what else the server
+# wrote (a sanitizer's report of its end).
 show_failure() {
   echo "--- log:" >&2
   tail -n 40 "$work/state/kanaprint-app.log" >&2 2>/dev/null
+  grep -v -E '^[DIWEF] \[' "$work/server.out" 2>/dev/null | tail -n 80 >&2
 }
