@@ -259,7 +259,9 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
       print_picture_page(preview, limits);
       break;
     case DocumentKind::kOther:
-      preview.error = "The printer prints no " + preview.format + " documents.";
+      preview.error = preview.format == "image/pwg-raster" || preview.format == "image/urf"
+                          ? "Raster pages are printed as they come and are not shown here."
+                          : "The printer prints no " + preview.format + " documents.";
       break;
   }
   if (!preview.error.empty()) return;
