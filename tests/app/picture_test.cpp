@@ -5,8 +5,6 @@
 #include "app/picture.h"
 
 #include <gtest/gtest.h>
-// jpeglib.h needs the size_t and FILE of C declared before it.
-#include <jpeglib.h>
 #include <png.h>
 
 #include <cstdint>
@@ -19,73 +17,13 @@
 #include "app/drivers.h"
 #include "app/picture_job.h"
 #include "glyphs/fonts.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/picture_properties.h"
+#include "tests/support/process.h"
 #include "view/page_images.h"
 
 namespace kanaprint::app::tests {
 namespace {
-
-// A PNG of `pixels` (`channels` bytes each: 1 grey, 2 grey and alpha, 3
-// RGB, 4 RGBA), with a pHYs chunk of `ppi` pixels an inch when it is not 0.
-std::vector<std::uint8_t> make_png(std::uint32_t width, std::uint32_t height, int channels,
-                                   const std::vector<std::uint8_t>& pixels, unsigned ppi = 0) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  static constexpr std::uint32_t kFormats[] = {PNG_FORMAT_GRAY, PNG_FORMAT_GA, PNG_FORMAT_RGB, PNG_FORMAT_RGBA};
-  image.format = kFormats[channels - 1];
-  png_alloc_size_t size = 0;
-  EXPECT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr), 0);
-  std::vector<std::uint8_t> png(size);
-  EXPECT_NE(png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr), 0);
-  png.resize(size);
-  if (ppi == 0) return png;
-  // pHYs after IHDR (8 bytes of signature, 25 of IHDR): pixels a metre, unit 1.
-  const auto per_metre = static_cast<std::uint32_t>((ppi * 10000 + 127) / 254);
-  std::vector<std::uint8_t> chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
-  for (int i = 0; i < 2; ++i)
-    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(per_metre >> shift));
-  chunk.push_back(1);
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = 4; i < chunk.size(); ++i) {
-    crc ^= chunk[i];
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
-  }
-  crc ^= 0xFFFFFFFF;
-  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
-  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
-  return png;
-}
-
-// A grey JPEG of `pixels`, of `ppi` dots an inch.
-std::vector<std::uint8_t> make_jpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& pixels,
-                                    unsigned ppi) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &data, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  info.density_unit = 1;
-  info.X_density = info.Y_density = static_cast<UINT16>(ppi);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + std::size_t{info.next_scanline} * width);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> jpeg(data, data + size);
-  std::free(data);
-  return jpeg;
-}
 
 TEST(ReadJpeg, GreyAndResolutionReadDamageRefused) {
   // Black on the left half, white on the right.
@@ -300,6 +238,16 @@ TEST(PrintPicture, DrawnBackWhereItWasPlacedOnceACopy) {
     // Centred on the paper to within a dot or two.
     EXPECT_NEAR(static_cast<double>(min_x + max_x) / 2, static_cast<double>(page.width) / 2, 2.0) << dpi;
     EXPECT_NEAR(static_cast<double>(min_y + max_y) / 2, static_cast<double>(page.height) / 2, 2.0) << dpi;
+  }
+}
+
+// The seeds of fuzz_picture and the inputs that once failed it.
+TEST(PicturePage, KeptFuzzInputsKeepTheChecks) {
+  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_APP_TESTS_DIR, {"picture-corpus"});
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& path : inputs) {
+    const std::string bytes = kanaprint::tests::read_file(path);
+    EXPECT_EQ(check_picture_page(kanaprint::tests::bytes_of(bytes)), "") << path;
   }
 }
 
