@@ -139,6 +139,29 @@ void BM_RandomToPrinterForm(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomToPrinterForm)->ArgsProduct({{kEucJp, kShiftJis}, {0, 1, 2}});
 
+// 1 MiB of EUC-JP bytes 80..A0 and line feeds in the wide blocks: a single
+// shift SS3 every 33 bytes, each taken inside its block.
+void BM_Euc80A0ToPrinterForm(benchmark::State& state) {
+  if (!blocks::have_wide_blocks()) return state.SkipWithError("no wide blocks on this processor");
+  std::vector<std::uint8_t> text(1u << 20);
+  std::uint32_t x = 2463534242;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    text[i] = i % 81 == 80 ? 0x0A : static_cast<std::uint8_t>(0x80 + x % 0x21);
+  }
+  std::vector<std::uint8_t> out(JisConverter::bound(text.size()));
+  for (auto _ : state) {
+    JisConverter converter(kEucJp);
+    std::span<const std::uint8_t> rest(text);
+    while (!rest.empty()) {
+      benchmark::DoNotOptimize(converter.convert_to_esc(rest, out.data()));
+      if (!rest.empty()) rest = rest.subspan(1);
+    }
+  }
+  count_bytes(state, text.size());
+}
+BENCHMARK(BM_Euc80A0ToPrinterForm);
+
 // JIS text through the escape scan, byte by byte (0) or in wide blocks (1).
 void BM_EscapeScan(benchmark::State& state) {
   const bool wide = state.range(0) != 0;

@@ -37,6 +37,14 @@ constexpr EscapeRule kEscapeRules[] = {
     {{'(', 'I'}, 2, false, Designates::Katakana},               // ESC ( I  JIS X 0201 katakana
 };
 
+static_assert([] {
+  for (const EscapeRule& rule : kEscapeRules)
+    if (rule.after[0] != kPatternStarts[0] && rule.after[0] != kPatternStarts[1] &&
+        rule.after[0] != kPatternStarts[2])
+      return false;
+  return true;
+}(), "every pattern begins with one of kPatternStarts");
+
 enum class Match : std::uint8_t { Yes, NeedMore, No };
 
 // How many bytes after its ESC a rule's sequence takes.

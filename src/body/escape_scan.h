@@ -22,6 +22,10 @@ struct PrinterForm {
 
 struct EscapeRule;  // one pattern of the scan
 
+// The bytes that the patterns begin with after their ESC: an ESC followed
+// by any other byte matches none and is dropped alone.
+inline constexpr std::uint8_t kPatternStarts[] = {'$', '&', '('};
+
 // Scans converted lines that may arrive in any number of pieces. An ESC and
 // the bytes after it are held until a pattern matches or none can; a line
 // feed ends the line, and no pattern reaches past it.

@@ -45,10 +45,11 @@ class JisConverter {
   std::size_t convert(std::span<const std::uint8_t> src, std::uint8_t* dst);
 
   // Converts the next piece straight to what the escape scan would make of
-  // its JIS form (PrinterForm in escape_scan.h), as far as the first byte
-  // that would put an ESC of the text itself into JIS form: from there on
-  // the escape scan must see it. `text` is left holding the bytes not
-  // converted; `dst` has room for bound(text.size()) bytes.
+  // its JIS form (PrinterForm in escape_scan.h), as far as a byte that
+  // would put an ESC of the text itself into JIS form: from there on the
+  // escape scan must see it (the wide blocks go on past an ESC that no
+  // pattern can match). `text` is left holding the bytes not converted;
+  // `dst` has room for bound(text.size()) bytes.
   std::size_t convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst);
 
   // Ends a line that stopped short of its line feed: a lead byte still

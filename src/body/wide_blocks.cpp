@@ -237,6 +237,26 @@ template <V (*Test)(V)>
 [[gnu::always_inline]] inline V is_sjis_lead(V x) { return _mm256_or_si256(in_range(x, 0x81, 0x9F), in_range(x, 0xE0, 0xEF)); }
 [[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range(x, 0x40, 0xFC); }
 
+// ESC of the text that no pattern of the escape scan can match: the byte
+// after it is below 80 (a single byte, or another ESC), so that JIS form
+// puts no designation between them, and none of kPatternStarts. In JIS
+// form such an ESC only ends the run it is in and is then dropped; the
+// blocks drop it and leave the run at the next byte they keep, which is
+// that single byte, or, after a run of such ESC, the conversion leaves it
+// before the ESC that ends the run.
+[[gnu::always_inline]] inline bool begins_no_pattern(std::uint8_t b) {
+  return b < 0x80 && b != kPatternStarts[0] && b != kPatternStarts[1] && b != kPatternStarts[2];
+}
+[[gnu::always_inline]] inline V is_no_pattern_start(V x) {
+  const V low = _mm256_cmpgt_epi8(x, splat(-1));
+  const V starts = _mm256_or_si256(_mm256_or_si256(equal(x, kPatternStarts[0]), equal(x, kPatternStarts[1])),
+                                   equal(x, kPatternStarts[2]));
+  return _mm256_andnot_si256(starts, low);
+}
+[[gnu::always_inline]] inline std::uint64_t lone_escs(const V (&v)[2], std::uint64_t esc, std::uint8_t after) {
+  return esc & next_of(mask<is_no_pattern_start>(v), begins_no_pattern(after));
+}
+
 // A block of bytes below 80 with no ESC, from any run: the bytes as they
 // are, after a command when the run was not single.
 [[gnu::always_inline]] inline bool put_ascii(const V (&v)[2], Run& run, std::uint8_t*& dst) {
@@ -262,7 +282,8 @@ template <V (*Test)(V)>
 // at once (the next byte is the mask moved down by one), and in each run
 // of such bytes the tokens start at even distances from the run's start
 // (run_leads): the byte before a run is never one that takes the run's
-// first byte. SS3 takes three bytes and stops a block.
+// first byte. SS3 takes three bytes, and the tokens after them start
+// afresh. An ESC that a pattern may begin (lone_escs) stops a block.
 [[gnu::always_inline]] inline unsigned euc_block(const std::uint8_t* p, Run& run, std::uint8_t*& dst) {
   const V v[2] = {load(p), load(p + 32)};
   if (put_ascii(v, run, dst)) return 64;
@@ -276,15 +297,33 @@ template <V (*Test)(V)>
   const std::uint64_t cell = mask<is_euc_cell>(v);
   const std::uint64_t cell_next = next_of(cell, is_cell(after & 0x7F));
   const std::uint64_t takes_two = (lead & (cell_next | next_of(high, after >= 0x80))) | ss2;
-  const std::uint64_t firsts = run_leads(takes_two);
-  const std::uint64_t starts = ~(firsts << 1);
+  std::uint64_t firsts = run_leads(takes_two);
+  // Each SS3 that begins a token takes the two bytes after it, or fewer
+  // before a line feed, and the tokens after them are read afresh; one
+  // whose bytes may lie past the block stops it.
+  std::uint64_t skipped = 0;
+  std::uint64_t far_ss3 = 0;
+  for (std::uint64_t shifts = ss3 & ~(firsts << 1); shifts != 0;) {
+    const unsigned at = static_cast<unsigned>(std::countr_zero(shifts));
+    if (at > 61) {
+      far_ss3 = std::uint64_t{1} << at;
+      break;
+    }
+    const unsigned taken = (lf >> (at + 1)) & 1 ? 0u : (lf >> (at + 2)) & 1 ? 1u : 2u;
+    const unsigned resume = at + 1 + taken;
+    skipped |= ((std::uint64_t{1} << taken) - 1) << (at + 1);
+    const std::uint64_t from = resume < 64 ? ~std::uint64_t{0} << resume : 0;
+    firsts = (firsts & ((std::uint64_t{1} << (at + 1)) - 1)) | run_leads(takes_two & from);
+    shifts = ss3 & ~(firsts << 1) & from;
+  }
+  const std::uint64_t starts = ~(firsts << 1) & ~skipped;
   const std::uint64_t pairs = firsts & lead & cell_next;
   const std::uint64_t kana_shifts = firsts & ss2;
   // SS2 before a line feed ends the line; SS2 before an ESC writes that ESC.
-  const std::uint64_t hard = (starts & (ss3 | esc)) |
+  const std::uint64_t hard = (starts & (far_ss3 | (esc & ~lone_escs(v, esc, after)))) |
                              (kana_shifts & (next_of(lf, after == kLineFeed) | next_of(esc, after == kEsc)));
   const std::uint64_t kanji = pairs | (pairs << 1);
-  const Plan plan = plan_runs(kanji, kana_shifts << 1, starts & ~lead & ~ss2, length_of(hard, firsts), run);
+  const Plan plan = plan_runs(kanji, kana_shifts << 1, starts & ~lead & ~ss2 & ~ss3 & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   // Kanji bytes lose their high bit; single bytes and katakana keep theirs.
   const V data[2] = {_mm256_andnot_si256(_mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x80)), v[0]),
@@ -316,7 +355,7 @@ template <V (*Test)(V)>
 // the byte after it when that is a trail (40..FC: a kanji) or 80 or above
 // (dropped with the lead); a lead before any other byte is dropped alone.
 // Every other byte is single, half-width katakana included. Only an ESC of
-// the text stops a block.
+// the text that a pattern may begin stops a block.
 [[gnu::always_inline]] inline unsigned sjis_block(const std::uint8_t* p, Run& run, std::uint8_t*& dst) {
   const V v[2] = {load(p), load(p + 32)};
   if (put_ascii(v, run, dst)) return 64;
@@ -331,7 +370,8 @@ template <V (*Test)(V)>
   const std::uint64_t starts = ~(firsts << 1);
   const std::uint64_t pairs = firsts & trail_next;
   const std::uint64_t kanji = pairs | (pairs << 1);
-  const Plan plan = plan_runs(kanji, 0, starts & ~lead, length_of(starts & esc, firsts), run);
+  const std::uint64_t hard = starts & esc & ~lone_escs(v, esc, after);
+  const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   const V data[2] = {
       sjis_to_jis(v[0], load(p + 1), bytes_of(static_cast<std::uint32_t>(pairs)),

@@ -18,7 +18,8 @@ bool have_wide_blocks();
 
 // Convert blocks while at least kLookahead (blocks.h) bytes remain, and
 // stop before a byte that the byte-at-a-time conversion must take: an ESC
-// of the text (it needs the escape scan), SS3, or SS2 before a line feed or
+// of the text that a pattern of the escape scan may begin (it needs the
+// scan; any other ESC is dropped here), SS3, or SS2 before a line feed or
 // an ESC. `run` is the run before the blocks and after them; `dst` has room
 // for three bytes a byte, and 32 more.
 void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run);

@@ -62,14 +62,22 @@ using Path = JisConverter::Path;
 // Text of either encoding as long stretches of one kind of byte: ASCII with
 // line feeds, well-formed pairs of EUC-JP or Shift_JIS, half-width
 // katakana, and bytes drawn from the whole range, where torn and odd pairs,
-// single shifts and ESC are common. Stretches are long enough to fill the
-// 64-byte blocks and start anywhere in them.
+// single shifts and ESC are common; now and then an escape sequence that
+// the escape scan matches. Stretches are long enough to fill the 64-byte
+// blocks and start anywhere in them.
 Bytes mixed_text(std::mt19937& rng) {
+  static const std::string kSequences[] = {"\x1B$B", "\x1B$@", "\x1B(J", "\x1B(B", "\x1B(I",
+                                           "\x1B&@\x1B$B", "\x1B$(F", "\x1B\x1B$B", "\x1B$", "\x1B("};
   Bytes out;
   const std::size_t size = 200 + rng() % 3000;
   while (out.size() < size) {
     const std::size_t n = 1 + rng() % 90;
-    const auto kind = static_cast<unsigned>(rng() % 6);
+    const auto kind = static_cast<unsigned>(rng() % 7);
+    if (kind == 6) {
+      const std::string& sequence = kSequences[rng() % std::size(kSequences)];
+      out.insert(out.end(), sequence.begin(), sequence.end());
+      continue;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       switch (kind) {
         case 0: out.push_back(rng() % 30 == 0 ? 0x0A : static_cast<std::uint8_t>(0x20 + rng() % 0x5F)); break;
@@ -89,11 +97,15 @@ Bytes mixed_text(std::mt19937& rng) {
 }
 
 // The output of converting `in` in pieces of random size along `path`: to
-// JIS form, or to printer form as far as each ESC, which then goes on a
-// byte in JIS form (marked, so that where each stop fell is compared too).
+// JIS form, or to printer form as the body converter makes it: straight as
+// far as an ESC that the escape scan must see, and from there a byte at a
+// time through JIS form and the scan until the scan has decided. (The
+// paths may stop at different ESC: the wide blocks drop those that no
+// pattern can begin with.)
 std::string convert_along(Path path, int code, bool printer_form, const Bytes& in, unsigned seed) {
   std::mt19937 rng(seed);
   JisConverter converter(code, path);
+  EscapeScan scan(false, false);
   std::string out;
   std::span<const std::uint8_t> rest(in);
   while (!rest.empty()) {
@@ -106,10 +118,12 @@ std::string convert_along(Path path, int code, bool printer_form, const Bytes& i
         n = converter.convert(piece, dst.data());
         piece = {};
       } else {
-        n = converter.convert_to_esc(piece, dst.data());
+        if (scan.idle()) n = converter.convert_to_esc(piece, dst.data());
         if (!piece.empty()) {
-          n += converter.convert(piece.first(1), dst.data() + n);
-          dst[n++] = '|';
+          std::uint8_t jis[JisConverter::bound(1)];
+          const std::size_t size = converter.convert(piece.first(1), jis);
+          dst.resize(n + EscapeScan::bound(size));
+          n += scan.scan({jis, size}, dst.data() + n);
           piece = piece.subspan(1);
         }
       }
@@ -117,6 +131,8 @@ std::string convert_along(Path path, int code, bool printer_form, const Bytes& i
     }
   }
   converter.end_line();
+  std::uint8_t held[2 * EscapeScan::kMaxHeld];
+  out.append(reinterpret_cast<const char*>(held), scan.end_line(held));
   return out;
 }
 
