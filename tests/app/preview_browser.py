@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # The preview page in a real browser without scripts: each document (UTF-8
-# and Shift_JIS texts, a PNG picture) is uploaded with options chosen in
+# and Shift_JIS texts, a PNG and a JPEG picture) is uploaded with options chosen in
 # the form, its pages appear as pictures as many as kanaprint-view finds in
 # the printer data the page offers, the first picture's text alternative is
 # the page's Japanese text, printing from the page delivers exactly those
 # bytes to the file device, and the printed job's pages are linked from the
-# jobs list. The picture sent over IPP prints the bytes of its preview and
+# jobs list. Each picture sent over IPP prints the bytes of its preview and
 # is linked from the jobs list too. A text job sent over
 # IPP with its own options and held shows its pages from the jobs list, and
 # released from there it prints the bytes its pages were drawn from. An
@@ -121,11 +121,17 @@ def make_documents():
     documents.append(("ledger", path, {"media": "jis_b5_182x257mm", "lines-per-inch": "8", "copies": "2"},
                       "連続伝票の明細行"))
     # A picture at its own size, printed as bit images.
-    path = os.path.join(WORK, "seal.png")
-    write_png(path, 540, 270, stamp, 180)
-    documents.append(("png", path, {}, "(no text)"))
-    # The same at high quality (360 dpi) and turned a quarter to the left.
-    documents.append(("png-turned", path, {"print-quality": "high", "orientation-requested": "landscape"},
+    seal = os.path.join(WORK, "seal.png")
+    write_png(seal, 540, 270, stamp, 180)
+    documents.append(("png", seal, {}, "(no text)"))
+    # A JPEG, as Ghostscript draws it: a frame and a line, 2 x 1 inches at 180 dpi.
+    path = os.path.join(WORK, "frame.jpg")
+    subprocess.run(["gs", "-q", "-dSAFER", "-sDEVICE=jpeggray", "-r180", "-g360x180", "-o", path, "-c",
+                    "0 setgray 2 setlinewidth 4 4 moveto 136 0 rlineto 0 64 rlineto -136 0 rlineto closepath"
+                    " stroke 10 10 moveto 130 62 lineto stroke showpage"], check=True)
+    documents.append(("jpeg", path, {}, "(no text)"))
+    # The PNG at high quality (360 dpi) and turned a quarter to the left.
+    documents.append(("png-turned", seal, {"print-quality": "high", "orientation-requested": "landscape"},
                       "(no text)"))
     return documents
 
@@ -306,9 +312,9 @@ def main():
         for label, path, options, text in make_documents():
             result = preview_and_print(browser, label, path, options, text)
             shapes[label] = result[3] if result else None
-            if label == "png" and result:
+            if label in ("png", "jpeg") and result:
                 # Printed as a picture job, it is linked from the jobs list as the text job is.
-                job = printed_over_ipp(path, "image/png", result[2])
+                job = printed_over_ipp(path, f"image/{label}", result[2])
                 if job:
                     jobs_list_links(browser, job, result[1], result[2])
             elif result and label != "png-turned":

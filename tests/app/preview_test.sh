@@ -9,6 +9,7 @@ need python3 python3
 need chromium chromium
 need chromedriver chromium-driver
 need ipptool cups-ipp-utils
+need gs ghostscript
 [ -n "${KANAPRINT_VIEW:-}" ] || { echo "FAIL: KANAPRINT_VIEW is not set (kanaprint-view is not built)" >&2; exit 1; }
 
 limit=65536
