@@ -7,6 +7,7 @@
 #include "text/decoder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -57,6 +58,8 @@ struct Designation {
 };
 
 // The designations of G0 that ISO-2022-JP, -1, -2 and -3 use.
+constexpr std::ptrdiff_t kMaxIntermediates = 3;
+
 constexpr Designation kDesignations[] = {
     {"(B", JisSet::kAscii},    {"(J", JisSet::kRoman},    {"(H", JisSet::kAscii},
     {"(I", JisSet::kKana},     {"$@", JisSet::kJis0208},  {"$B", JisSet::kJis0208},
@@ -75,7 +78,7 @@ std::size_t Decoder::decode(std::span<const std::uint8_t> input, char32_t* out) 
   char32_t* o = out;
   // A character kept from the block before is completed from this one.
   while (kept_size_ != 0 && !input.empty()) {
-    std::uint8_t joined[2 * sizeof kept_];
+    std::uint8_t joined[sizeof kept_];
     const std::size_t take = std::min(input.size(), sizeof joined - kept_size_);
     std::memcpy(joined, kept_, kept_size_);
     std::memcpy(joined + kept_size_, input.data(), take);
@@ -206,9 +209,12 @@ std::size_t Decoder::run(std::span<const std::uint8_t> text, char32_t*& o, bool 
       while (p < end) {
         const std::uint8_t b = *p;
         if (b == kEsc) {
-          // ESC, intermediate bytes 20..2F, a final byte 30..7E.
+          // ESC, intermediate bytes 20..2F, a final byte 30..7E. No
+          // designation has more than kMaxIntermediates: after them the
+          // ESC is decided without waiting, so a sequence kept for the
+          // next block always fits.
           const std::uint8_t* f = p + 1;
-          while (f < end && in(*f, 0x20, 0x2F)) ++f;
+          while (f < end && f - p <= kMaxIntermediates && in(*f, 0x20, 0x2F)) ++f;
           if (f == end && !last) return static_cast<std::size_t>(p - begin);
           const bool intermediates = f > p + 1;
           if (f < end && !intermediates && *f == 'N') {  // single shift 2: one character of G2

@@ -93,6 +93,13 @@ const Case kCases[] = {
     {"JisTornPair", kJis, "1B 24 42 30 0A", "FFFD 000A"},
     {"JisOtherEscapeIsAControl", kJis, "1B 5B 31 6D", "001B 005B 0031 006D"},
     {"JisCutDesignation", kJis, "41 1B 24", "0041 001B 0024"},
+    // More intermediate bytes than any designation has: the ESC is a
+    // control, decided before its final byte, however long the run.
+    {"JisLongRunOfIntermediatesIsNoDesignation", kJis,
+     "1B 28 29 29 29 29 29 29 29 29 29 29 29 29 29 29 29 29 29 29 42 41",
+     "001B 0028 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 0029 "
+     "0042 0041"},
+    {"JisThreeIntermediatesWaitForTheFinalByte", kJis, "1B 24 28 28 44 41", "0041"},
     {"Utf16BigEndianWithPair", Encoding::kUtf16Be, "FE FF 65 E5 D8 42 DF B7 00 41", "FEFF 65E5 20BB7 0041"},
     {"Utf16LittleEndian", Encoding::kUtf16Le, "FF FE E5 65 41 00", "FEFF 65E5 0041"},
     {"Utf16UnpairedSurrogates", Encoding::kUtf16Be, "DC 00 D8 00 00 41 D8 00", "FFFD FFFD 0041 FFFD"},
