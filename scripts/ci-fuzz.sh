@@ -8,6 +8,7 @@
 #   KANAPRINT_FUZZ_SECONDS  time per target (default 30: a dozen targets in six
 #                           minutes)
 #   KANAPRINT_FUZZ_BUILD    build folder (default build-fuzz)
+#   KANAPRINT_FUZZ_JOBS     build jobs (default: the number of cores)
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -16,7 +17,7 @@ build=${KANAPRINT_FUZZ_BUILD:-build-fuzz}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DKANAPRINT_FUZZ=ON
-cmake --build "$build" -j "$(nproc)" --target kanaprint_fuzz
+cmake --build "$build" -j "${KANAPRINT_FUZZ_JOBS:-$(nproc)}" --target kanaprint_fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
