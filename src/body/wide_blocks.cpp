@@ -480,10 +480,11 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
 // real text is made of (ESC $ B, ESC $ @, ESC ( B, ESC ( J), each of which
 // the escape scan decides from its own three bytes (the rules before it in
 // the scan's order fail at its first or second byte). Each becomes its
-// command: FS & for the kanji sets, FS . for the others; the text between
-// goes in 32-byte stores. The block stops before any other ESC (the scan
-// takes it, and ESC ( I, after which katakana are raised); a designation
-// that begins in the block is taken whole.
+// command, FS & for the kanji sets and FS . for the others: its ESC is
+// dropped and its two bytes replaced, and the block is written by the
+// shuffles of write_groups. The block stops before any other ESC (the scan
+// takes it, and ESC ( I, after which katakana are raised), and before a
+// designation that its end cuts.
 [[gnu::always_inline]] inline unsigned jis_block(const std::uint8_t* p, std::uint8_t*& dst) {
   const V v[2] = {load(p), load(p + 32)};
   const V first[2] = {load(p + 1), load(p + 33)};
@@ -491,23 +492,24 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
   const std::uint64_t esc = mask<is_esc>(v);
   const std::uint64_t kanji = esc & equal_bits(first, '$') & (equal_bits(second, 'B') | equal_bits(second, '@'));
   const std::uint64_t roman = esc & equal_bits(first, '(') & (equal_bits(second, 'B') | equal_bits(second, 'J'));
-  const std::uint64_t other = esc & ~(kanji | roman);
-  const unsigned length = other != 0 ? static_cast<unsigned>(std::countr_zero(other)) : 64u;
+  const std::uint64_t stops = (esc & ~(kanji | roman)) | ((kanji | roman) & (std::uint64_t{3} << 62));
+  const unsigned length = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 64u;
   const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-  std::uint64_t designations = (kanji | roman) & within;
-  unsigned at = 0;
-  while (designations != 0) {
-    const unsigned e = static_cast<unsigned>(std::countr_zero(designations));
-    designations &= designations - 1;
-    dst = copy_text(p + at, e - at, dst);
-    const auto& command = (kanji >> e) & 1 ? kKanjiOn : kKanjiOff;
-    dst[0] = command[0];
-    dst[1] = command[1];
-    dst += 2;
-    at = e + 3;
+  const std::uint64_t designations = (kanji | roman) & within;
+  if (designations == 0) {  // text alone
+    dst = copy_text(p, length, dst);
+    return length;
   }
-  if (at < length) dst = copy_text(p + at, length - at, dst);
-  return at > length ? at : length;
+  const Plan plan{within & ~designations, 0, length, Run::Single};
+  V data[2];
+  for (unsigned half = 0; half < 2; ++half) {
+    const auto at = [&](std::uint64_t m) { return bytes_of(static_cast<std::uint32_t>(m >> (32 * half))); };
+    data[half] = _mm256_blendv_epi8(v[half], splat(kKanjiOn[0]), at(designations << 1));
+    data[half] = _mm256_blendv_epi8(data[half], splat(kKanjiOn[1]), at((kanji & designations) << 2));
+    data[half] = _mm256_blendv_epi8(data[half], splat(kKanjiOff[1]), at((roman & designations) << 2));
+  }
+  dst = write_groups<true>(data, data, plan, dst);
+  return length;
 }
 
 }  // namespace
