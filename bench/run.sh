@@ -91,6 +91,7 @@ inputs() {
     per_byte "$label" 3 "$k $options < $work/$file > /dev/null" "$work/$file" "$text" "$work/corpus.euc"
   done <<EOF
 only ESC, EUC-JP|-fc 0|esc.bin
+only ESC, Shift_JIS|-fc 1|esc.bin
 only ESC, JIS|-fc 2|esc.bin
 EUC-JP bytes 80..A0|-fc 0|euc80a0.txt
 random bytes, EUC-JP|-fc 0|random.bin
