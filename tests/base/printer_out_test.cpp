@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The printer output on a pipe: its buffer is enlarged where the system
-// allows it, and the blocks handed on are as large as promised.
+// allows it, the blocks handed on are as large as promised, and after the
+// first failure nothing more is handed on.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/printer_out.h"
@@ -50,6 +54,79 @@ TEST(PrinterOut, HandsOnLargeBlocks) {
   EXPECT_EQ(out.close(), 0);
   ASSERT_GE(sizes.size(), 2u);
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_GE(sizes[i], PrinterOut::kBlockSize);
+}
+
+// A sink that takes `good` blocks, then fails with ENOSPC on the next and
+// counts every call.
+struct FailingSink {
+  std::size_t good = 0;
+  std::size_t calls = 0;
+  std::vector<std::uint8_t> taken;
+  ByteSink sink() {
+    return {[](void* context, std::span<const std::uint8_t> bytes) {
+              auto& self = *static_cast<FailingSink*>(context);
+              if (self.calls++ == self.good) return ENOSPC;
+              self.taken.insert(self.taken.end(), bytes.begin(), bytes.end());
+              return 0;
+            },
+            this};
+  }
+};
+
+// The first failure ends the output: what reached it is a beginning of the
+// bytes written, nothing is handed on after it, and close() returns it.
+TEST(PrinterOut, WritesNothingAfterTheFirstFailure) {
+  for (const std::size_t good : {0u, 1u, 3u}) {
+    FailingSink failing;
+    failing.good = good;
+    std::vector<std::uint8_t> all;
+    {
+      PrinterOut out(failing.sink());
+      for (int i = 0; i < 2000; ++i) {
+        const std::vector<std::uint8_t> piece(1000, static_cast<std::uint8_t>(i));
+        all.insert(all.end(), piece.begin(), piece.end());
+        out.write(piece);
+        if (out.failed()) {
+          EXPECT_EQ(failing.calls, good + 1) << good;
+        }
+      }
+      EXPECT_TRUE(out.failed()) << good;
+      EXPECT_EQ(out.close(), ENOSPC) << good;
+    }
+    EXPECT_EQ(failing.calls, good + 1) << good;
+    ASSERT_LE(failing.taken.size(), all.size());
+    EXPECT_TRUE(std::equal(failing.taken.begin(), failing.taken.end(), all.begin())) << good;
+  }
+}
+
+// A non-blocking pipe that a slow reader empties: a write that it cannot
+// take yet is waited for, and every byte arrives in order.
+TEST(PrinterOut, WaitsForANonBlockingPipe) {
+  Pipe p;
+  ASSERT_EQ(fcntl(p.fd[1], F_SETFL, O_NONBLOCK), 0);
+  std::vector<std::uint8_t> got;
+  std::thread reader([&got, fd = p.fd[0]] {
+    std::uint8_t buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return;
+      got.insert(got.end(), buffer, buffer + n);
+      usleep(50);
+    }
+  });
+  std::vector<std::uint8_t> all;
+  {
+    PrinterOut out(p.fd[1], true);
+    p.fd[1] = -1;
+    for (int i = 0; i < 3000; ++i) {
+      const std::vector<std::uint8_t> piece(1000, static_cast<std::uint8_t>(i * 7));
+      all.insert(all.end(), piece.begin(), piece.end());
+      out.write(piece);
+    }
+    EXPECT_EQ(out.close(), 0);
+  }
+  reader.join();
+  EXPECT_TRUE(got == all) << got.size() << " of " << all.size() << " bytes";
 }
 
 }  // namespace
