@@ -1,0 +1,5 @@
+// SPDX-License-Identifier: Apache-2.0
+// A module over the ground floor, for the include graph's own test.
+#pragma once
+
+#include "base/floor.h"
