@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/device_out.h"
 #include "app/drivers.h"
@@ -61,12 +63,20 @@ bool one_bit_rows(pappl_job_t* job, const pappl_pr_options_t& options) {
 // The rows of a page as PAPPL hands them over; nullopt, logged, for rows
 // the printer cannot print.
 std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_options_t& options) {
-  const cups_page_header2_t& header = options.header;
+  std::string why;
+  std::optional<RasterFormat> format = raster_format_of(options.header, one_bit_rows(job, options), why);
+  if (!format) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why.c_str());
+  return format;
+}
+
+}  // namespace
+
+std::optional<RasterFormat> raster_format_of(const cups_page_header2_t& header, bool one_bit, std::string& why) {
   RasterFormat format;
   format.width = header.cupsWidth;
   format.x_dpi = header.HWResolution[0];
   format.y_dpi = header.HWResolution[1];
-  if (one_bit_rows(job, options)) {
+  if (one_bit) {
     format.pixels = Pixels::kBlack1;
   } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 &&
              (header.cupsColorSpace == CUPS_CSPACE_W || header.cupsColorSpace == CUPS_CSPACE_SW)) {
@@ -74,18 +84,16 @@ std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_optio
   } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 && header.cupsColorSpace == CUPS_CSPACE_K) {
     format.pixels = Pixels::kInk8;
   } else {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unsupported raster: %u bits a pixel in colour space %u.",
-                header.cupsBitsPerPixel, static_cast<unsigned>(header.cupsColorSpace));
+    why = "Unsupported raster: " + std::to_string(header.cupsBitsPerPixel) + " bits a pixel in colour space " +
+          std::to_string(static_cast<unsigned>(header.cupsColorSpace)) + ".";
     return std::nullopt;
   }
-  if (const auto why = RasterPage::unprintable(format)) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why->c_str());
+  if (auto unprintable = RasterPage::unprintable(format)) {
+    why = std::move(*unprintable);
     return std::nullopt;
   }
   return format;
 }
-
-}  // namespace
 
 // The job's dither matrix: PAPPL's choice for the job's quality and
 // content, or a plain threshold for bi-level output.

@@ -6,6 +6,9 @@
 
 #include <pappl/pappl.h>
 
+#include <optional>
+#include <string>
+
 #include "app/drivers.h"
 #include "app/raster_page.h"
 
@@ -15,6 +18,11 @@ namespace kanaprint::app {
 // whether it came over IPP or was handed to papplJobCreateWithFile; -1
 // with errno set when it cannot be opened.
 int open_document(pappl_job_t* job);
+
+// The rows of a raster page of `header` as the printer prints them: 1-bit
+// black when `one_bit`, else 8-bit grey or ink; nullopt, with `why`, for rows
+// the printer cannot print.
+std::optional<RasterFormat> raster_format_of(const cups_page_header2_t& header, bool one_bit, std::string& why);
 
 // The job's dither matrix: PAPPL's choice for the job's quality and
 // content, or a plain threshold for bi-level output.

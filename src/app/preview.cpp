@@ -14,6 +14,7 @@
 
 #include "app/drivers.h"
 #include "app/picture_job.h"
+#include "app/preview_raster.h"
 #include "app/system.h"
 #include "app/text_job.h"
 #include "base/printer_out.h"
@@ -109,8 +110,9 @@ void print_text(Preview& preview, const PreviewLimits& limits) {
   }
 }
 
-// The picture job of the application, with the preview's options, into memory.
-void print_picture_page(Preview& preview, const PreviewLimits& limits) {
+// A picture or raster job of the application, with the preview's options,
+// into memory.
+void print_bit_images(Preview& preview, const PreviewLimits& limits) {
   const Carriage* carriage = find_carriage(preview.driver.c_str());
   if (carriage == nullptr) {
     preview.error = "The printer has no driver of this application.";
@@ -119,10 +121,12 @@ void print_picture_page(Preview& preview, const PreviewLimits& limits) {
   BoundedBytes sink{preview.bytes, limits.printer_bytes};
   PrinterOut out(ByteSink{keep_bytes, &sink});
   std::string error;
-  const bool printed = print_picture(*preview.options, *carriage, *preview.document, out, nullptr, error);
+  const bool printed = document_kind(preview.format) == DocumentKind::kRaster
+                           ? print_raster(*preview.options, *carriage, *preview.document, out, error)
+                           : print_picture(*preview.options, *carriage, *preview.document, out, nullptr, error);
   out.close();
   if (sink.full) {
-    preview.error = "The printer data of this picture would be larger than " + megabytes(limits.printer_bytes) +
+    preview.error = "The printer data of this document would be larger than " + megabytes(limits.printer_bytes) +
                     ", more than a preview holds.";
   } else if (!printed) {
     preview.error = error;
@@ -150,6 +154,7 @@ DocumentKind document_kind(const std::string& format) {
   if (format == "text/plain") return DocumentKind::kText;
   if (format == kEscpFormat) return DocumentKind::kEscp;
   if (format == "image/png" || format == "image/jpeg") return DocumentKind::kPicture;
+  if (format == "image/pwg-raster" || format == "image/urf") return DocumentKind::kRaster;
   return DocumentKind::kOther;
 }
 
@@ -256,12 +261,11 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
       }
       break;
     case DocumentKind::kPicture:
-      print_picture_page(preview, limits);
+    case DocumentKind::kRaster:
+      print_bit_images(preview, limits);
       break;
     case DocumentKind::kOther:
-      preview.error = preview.format == "image/pwg-raster" || preview.format == "image/urf"
-                          ? "Raster pages are printed as they come and are not shown here."
-                          : "The printer prints no " + preview.format + " documents.";
+      preview.error = "The printer prints no " + preview.format + " documents.";
       break;
   }
   if (!preview.error.empty()) return;

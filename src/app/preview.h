@@ -34,6 +34,7 @@ enum class DocumentKind : std::uint8_t {
   kText,     // through the text library
   kEscp,     // the printer's own language, passed through
   kPicture,  // as bit images: PNG and JPEG
+  kRaster,   // PWG and Apple raster, as bit images
   kOther,    // not at all
 };
 

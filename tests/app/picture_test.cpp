@@ -4,6 +4,7 @@
 // library draws back where they were placed, once a copy.
 #include "app/picture.h"
 
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/drivers.h"
 #include "app/picture_job.h"
+#include "app/preview_raster.h"
 #include "glyphs/fonts.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/picture_properties.h"
@@ -248,6 +251,93 @@ TEST(PicturePage, KeptFuzzInputsKeepTheChecks) {
   for (const std::string& path : inputs) {
     const std::string bytes = kanaprint::tests::read_file(path);
     EXPECT_EQ(check_picture_page(kanaprint::tests::bytes_of(bytes)), "") << path;
+  }
+}
+
+ssize_t keep_raster(void* context, unsigned char* bytes, std::size_t length) {
+  auto& kept = *static_cast<std::vector<std::uint8_t>*>(context);
+  kept.insert(kept.end(), bytes, bytes + length);
+  return static_cast<ssize_t>(length);
+}
+
+// PWG raster of `pages` A5 pages of `type` at 180 dpi, each row from `row`.
+std::vector<std::uint8_t> make_raster(const char* type, int pages,
+                                      const std::function<void(unsigned y, std::vector<std::uint8_t>&)>& row) {
+  std::vector<std::uint8_t> bytes;
+  cups_raster_t* raster = cupsRasterOpenIO(keep_raster, &bytes, CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t header{};
+  EXPECT_TRUE(
+      cupsRasterInitPWGHeader(&header, pwgMediaForPWG("iso_a5_148x210mm"), type, 180, 180, "one-sided", "normal"));
+  std::vector<std::uint8_t> line(header.cupsBytesPerLine);
+  for (int page = 0; page < pages; ++page) {
+    cupsRasterWriteHeader2(raster, &header);
+    for (unsigned y = 0; y < header.cupsHeight; ++y) {
+      row(y, line);
+      cupsRasterWritePixels(raster, line.data(), header.cupsBytesPerLine);
+    }
+  }
+  cupsRasterClose(raster);
+  return bytes;
+}
+
+pappl_pr_options_t a5_options() {
+  pappl_pr_options_t options{};
+  std::strcpy(options.media.size_name, "iso_a5_148x210mm");
+  options.media.size_width = 14800;
+  options.media.size_length = 21000;
+  options.printer_resolution[0] = options.printer_resolution[1] = 180;
+  options.print_color_mode = PAPPL_COLOR_MODE_BI_LEVEL;
+  return options;
+}
+
+// Grey raster pages with a black band of ten rows from row 100: as many
+// pages drawn back, each with the band in its rows.
+TEST(PrintRaster, PagesDrawnBackAsTheyCame) {
+  const std::vector<std::uint8_t> file = make_raster("sgray_8", 2, [](unsigned y, std::vector<std::uint8_t>& line) {
+    std::fill(line.begin(), line.end(), y >= 100 && y < 110 ? 0 : 255);
+  });
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  {
+    PrinterOut out(ByteSink{keep, &bytes});
+    ASSERT_TRUE(print_raster(a5_options(), carriages()[0], file, out, error)) << error;
+    ASSERT_EQ(out.close(), 0);
+  }
+  view::RasterSettings raster;
+  raster.mincho_file = glyphs::find_font_file(glyphs::kMinchoFamily);
+  raster.gothic_file = glyphs::find_font_file(glyphs::kGothicFamily);
+  raster.dpi = 180;
+  raster.paper = {14800 * 360 / 2540, 21000 * 360 / 2540};
+  raster.max_pages = 10;
+  const view::PagePictures drawn = view::draw_pages(bytes, raster);
+  ASSERT_TRUE(drawn.error.empty()) << drawn.error;
+  ASSERT_EQ(drawn.page_count, 2u);
+  GreyPicture page;
+  ASSERT_TRUE(read_png(drawn.pages[1].png, kMaxPicturePixels, page, error)) << error;
+  for (std::size_t y = 90; y < 120; ++y) {
+    const bool band = y >= 100 && y < 110;
+    EXPECT_EQ(page.pixels[y * page.width + page.width / 2] < 128, band) << "row " << y;
+  }
+}
+
+TEST(PrintRaster, RefusesWhatItCannotPrint) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    const char* message;
+  };
+  const auto white = [](unsigned, std::vector<std::uint8_t>& line) { std::fill(line.begin(), line.end(), 255); };
+  const Case cases[] = {
+      {"no raster", {'h', 'e', 'l', 'l', 'o'}, "cannot be read"},
+      {"colour", make_raster("srgb_8", 1, white), "in colour"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    PrinterOut out(ByteSink{keep, &bytes});
+    EXPECT_FALSE(print_raster(a5_options(), carriages()[0], c.file, out, error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    out.close();
   }
 }
 

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: Apache-2.0
 # The preview page in a real browser without scripts: each document (UTF-8
-# and Shift_JIS texts, a PNG and a JPEG picture) is uploaded with options chosen in
+# and Shift_JIS texts, a PNG and a JPEG picture, PWG raster) is uploaded with options chosen in
 # the form, its pages appear as pictures as many as kanaprint-view finds in
 # the printer data the page offers, the first picture's text alternative is
 # the page's Japanese text, printing from the page delivers exactly those
 # bytes to the file device, and the printed job's pages are linked from the
-# jobs list. Each picture sent over IPP prints the bytes of its preview and
-# is linked from the jobs list too. A text job sent over
+# jobs list. Each picture and raster sent over IPP prints the bytes of its
+# preview, and a picture is linked from the jobs list too. A text job sent over
 # IPP with its own options and held shows its pages from the jobs list, and
 # released from there it prints the bytes its pages were drawn from. An
 # upload over the limit is refused on the page and the application goes on
@@ -130,6 +130,16 @@ def make_documents():
                     "0 setgray 2 setlinewidth 4 4 moveto 136 0 rlineto 0 64 rlineto -136 0 rlineto closepath"
                     " stroke 10 10 moveto 130 62 lineto stroke showpage"], check=True)
     documents.append(("jpeg", path, {}, "(no text)"))
+    # PWG raster of two A4 pages, as a driverless CUPS queue sends a PDF: 8-bit
+    # grey at 180 dpi, and 1-bit black at the resolution of the printer's default.
+    pages = ("<< /PageSize [595 842] >> setpagedevice 0 setgray 4 setlinewidth"
+             " 72 600 moveto 200 0 rlineto 0 100 rlineto -200 0 rlineto closepath stroke showpage"
+             " 0.5 setgray 72 72 moveto 300 300 lineto 20 setlinewidth stroke showpage")
+    for name, space, bits in (("pwg-grey", 18, 8), ("pwg-black", 3, 1)):
+        path = os.path.join(WORK, f"{name}.pwg")
+        subprocess.run(["gs", "-q", "-dSAFER", "-sDEVICE=pwgraster", "-r180", f"-dcupsColorSpace={space}",
+                        f"-dcupsBitsPerColor={bits}", "-o", path, "-c", pages], check=True)
+        documents.append((name, path, {"media": "iso_a4_210x297mm"}, "(no text)"))
     # The PNG at high quality (360 dpi) and turned a quarter to the left.
     documents.append(("png-turned", seal, {"print-quality": "high", "orientation-requested": "landscape"},
                       "(no text)"))
@@ -312,10 +322,13 @@ def main():
         for label, path, options, text in make_documents():
             result = preview_and_print(browser, label, path, options, text)
             shapes[label] = result[3] if result else None
-            if label in ("png", "jpeg") and result:
-                # Printed as a picture job, it is linked from the jobs list as the text job is.
-                job = printed_over_ipp(path, f"image/{label}", result[2])
-                if job:
+            formats = {"png": "image/png", "jpeg": "image/jpeg", "pwg-grey": "image/pwg-raster",
+                       "pwg-black": "image/pwg-raster"}
+            if label in formats and result:
+                # Printed as a job of its own format, a picture is linked from the jobs list as the
+                # text job is; PAPPL prints raster as it comes and keeps no document to draw.
+                job = printed_over_ipp(path, formats[label], result[2])
+                if job and not label.startswith("pwg"):
                     jobs_list_links(browser, job, result[1], result[2])
             elif result and label != "png-turned":
                 printed = result
