@@ -265,7 +265,10 @@ void Previews::draw(Preview& preview, const PreviewLimits& limits) {
       print_bit_images(preview, limits);
       break;
     case DocumentKind::kOther:
-      preview.error = "The printer prints no " + preview.format + " documents.";
+      preview.error = preview.format == "application/pdf"
+                          ? "The printer takes no PDF itself: print it through a driverless CUPS queue of the "
+                            "printer, which sends its pages as PWG raster, and a raster file shows them here."
+                          : "The printer prints no " + preview.format + " documents.";
       break;
   }
   if (!preview.error.empty()) return;

@@ -309,6 +309,21 @@ def too_large(browser):
     check(b"kanaprint" in fetch(f"{APP}/"), "after the refused upload the home page is gone")
 
 
+def refused(browser):
+    """A PDF, which only a CUPS queue turns into pages for the printer, is
+    refused with a message that says how to print it, and no pages."""
+    path = os.path.join(WORK, "letter.pdf")
+    with open(path, "wb") as out:
+        out.write(b"%PDF-1.4\n%%EOF\n")
+    browser.go(f"{APP}/{PRINTER}/preview")
+    browser.type("#file", path)
+    browser.click("button[value=preview]")
+    message = wait_for(lambda: browser.find(".banner") and browser.text(".banner"), 30)
+    check(message and "CUPS queue" in message, f"a PDF: the page says {message!r}")
+    check(not browser.find(".pages img"), "a PDF shows pages")
+    browser.screenshot(os.path.join(SHOTS, "preview-pdf.png"))
+
+
 def main():
     os.makedirs(SHOTS, exist_ok=True)
     try:
@@ -336,6 +351,7 @@ def main():
             jobs_list_links(browser, *printed)
         picture_options(shapes.get("png"), shapes.get("png-turned"))
         held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"))
+        refused(browser)
         too_large(browser)
     except WebDriverError as error:
         check(False, str(error))
