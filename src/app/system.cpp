@@ -103,11 +103,10 @@ bool save_state(pappl_system_t* system, void* state_file) {
   return papplSystemSaveState(system, static_cast<const char*>(state_file));
 }
 
-// One job at a time on each printer. PAPPL 1.3 can start two queued jobs
-// of a printer at once (both pass its check for a job in progress before
-// either takes the printer's lock); they then share the device, and the
-// first to finish closes it under the other. With one active job a second
-// Print-Job is answered server-error-busy, which clients retry.
+// One job at a time on each printer, taken when the printer is free: a
+// Print-Job while a job is active is answered server-error-busy, which
+// clients retry, so the printer streams its jobs instead of spooling them
+// (job_thread.cpp keeps PAPPL from printing one job in two threads).
 void set_up_printer(pappl_printer_t* printer, void*) {
   papplPrinterSetMaxActiveJobs(printer, 1);
   add_preview_pages(printer);

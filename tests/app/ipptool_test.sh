@@ -15,6 +15,8 @@ tests=/usr/share/cups/ipptool
 start_app
 add_printer narrow escp-kanji-80
 add_printer wide escp-kanji-136
+# The Japanese text's job alone on a printer of its own: its one file.
+add_printer text escp-kanji-80
 
 # The test files name their documents relative to themselves, and ipptool
 # reads each one even for a step it skips: copies of the test files beside
@@ -59,6 +61,7 @@ run_test() {
   failed=$(grep -c '\[FAIL\]' "$log")
   skipped=$(grep -c '\[SKIP\]' "$log")
   echo "$label: $passed passed, $failed failed, $skipped skipped"
+  server_alive || finish
   if grep -q 'cannot be read' "$log"; then
     fail "$label: a file of the test is missing, and the rest of the test did not run"
   fi
@@ -75,13 +78,19 @@ for printer in narrow wide; do
   run_test "print-job-raster-$printer" "$printer" "$samples/print-job.test" -f "$page"
   run_test "ipp-everywhere-$printer" "$printer" "$samples/ipp-everywhere.test" -f "$page"
 done
-run_test "print-job-text" narrow "$samples/print-job.test" -f "$text"
+run_test "print-job-text" text "$samples/print-job.test" -f "$text"
 
 # The text as the CUPS filter prints it with the same (default) options.
 if [ -n "${TEXTTOKANAPRINT:-}" ]; then
-  got=$work/narrow/$(ls -t "$work/narrow" | head -n 1)  # the last job
+  for _ in $(seq 100); do
+    got=$(ls -d "$work/text/"* 2>/dev/null | head -n 1)
+    [ -n "$got" ] && break
+    sleep 0.1
+  done
   PPD= "$TEXTTOKANAPRINT" 1 user title 1 "" "$text" >"$work/filter.prn" 2>/dev/null
-  if [ -z "$got" ] || ! cmp -s "$work/filter.prn" "$got"; then
+  if [ -z "$got" ] || ! wait_file "$got" text; then
+    fail "the text job reached no device"
+  elif ! cmp -s "$work/filter.prn" "$got"; then
     fail "the text job's bytes differ from texttokanaprint's"
   else
     echo "text round trip: $(stat -c %s "$got") bytes, the same as texttokanaprint's"

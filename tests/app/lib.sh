@@ -95,3 +95,38 @@ show_failure() {
   tail -n 40 "$work/state/kanaprint-app.log" >&2 2>/dev/null
   grep -v -E '^[DIWEF] \[' "$work/server.out" 2>/dev/null | tail -n 80 >&2
 }
+
+# print_job_test FILE [LINE...]: an ipptool test file of one Print-Job of
+# $filename, named $job, in the format $format, with the lines given (job
+# attributes, statuses).
+print_job_test() {
+  local file=$1
+  shift
+  {
+    cat <<'TEST'
+{
+  NAME "Print-Job $job"
+  OPERATION Print-Job
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR name requesting-user-name $user
+  ATTR mimeMediaType document-format $format
+  ATTR name job-name $job
+TEST
+    printf '  %s\n' "$@"
+    printf '  FILE $filename\n}\n'
+  } >"$file"
+}
+
+# server_alive: true while the server runs; once it has ended by itself,
+# a failure with its exit status (show_failure shows what it wrote).
+server_alive() {
+  [ -n "$app_pid" ] || return 1
+  kill -0 "$app_pid" 2>/dev/null && return 0
+  wait "$app_pid" 2>/dev/null
+  fail "the server ended by itself (status $?)"
+  app_pid=""
+  return 1
+}

@@ -22,24 +22,8 @@ start_app
 add_printer narrow escp-kanji-80
 add_printer wide escp-kanji-136
 
-cat >"$work/print.test" <<'TEST'
-{
-  NAME "Print-Job $job"
-  OPERATION Print-Job
-  GROUP operation-attributes-tag
-  ATTR charset attributes-charset utf-8
-  ATTR naturalLanguage attributes-natural-language en
-  ATTR uri printer-uri $uri
-  ATTR name requesting-user-name $user
-  ATTR mimeMediaType document-format $format
-  ATTR name job-name $job
-  GROUP job-attributes-tag
-  ATTR keyword media $media
-  ATTR enum print-quality $quality
-  FILE $filename
-  STATUS successful-ok
-}
-TEST
+print_job_test "$work/print.test" "GROUP job-attributes-tag" 'ATTR keyword media $media' \
+  'ATTR enum print-quality $quality' "STATUS successful-ok"
 
 # round_trip NAME PRINTER FORMAT TYPE RASTER-MEDIA XDPI YDPI JOB-MEDIA QUALITY PAPER REACH
 # QUALITY: 3 draft, 5 high. PAPER: the job's paper for kanaprint-view -ps.
