@@ -25,17 +25,15 @@ add_printer text escp-kanji-80
 # would fail on it). Left out of ipp-everywhere.test: its two checks of
 # overrides-supported (document-number, pages), since PAPPL 1.3 applies no
 # page overrides and the printer does not claim what it cannot do; and out
-# of ipp-1.1.test (which the others include) its step "Print-Job with
-# job-hold-until": PAPPL 1.3.1 answers it without job-state-reasons (its
-# list of reasons stops short of job-hold-until-specified), and with it its
-# "Release-Job", which would release the job printed just before: PAPPL
-# 1.3.1 looks for a job to start on every Release-Job, and one that comes
-# as that job is starting can start it a second time, on another thread.
+# of ipp-1.1.test (which the others include) the check of job-state-reasons
+# in the answer to its step "Print-Job with job-hold-until": PAPPL 1.3.1
+# sends none for a held job (its list of reasons stops short of
+# job-hold-until-specified). The step and the Release-Job after it run.
 samples=$work/samples
 sh "$KANAPRINT_SOURCE/tests/app/make_samples.sh" "$samples" || fail "making the sample files"
-awk '/^\{/ { block = $0 "\n"; inside = 1; next }
-     inside { block = block $0 "\n"; if ($0 ~ /NAME "(Print-Job with job-hold-until|Release-Job)"/) drop = 1
-              if ($0 ~ /^\}/) { if (!drop) printf "%s", block; inside = 0; drop = 0 }; next }
+awk '/NAME "Print-Job with job-hold-until"/ { held = 1 }
+     held && /EXPECT job-state-reasons/ { held = 0; next }
+     /^\}/ { held = 0 }
      { print }' "$tests/ipp-1.1.test" >"$samples/ipp-1.1.test"
 for test in get-printer-attributes ipp-2.0 print-job; do
   cp "$tests/$test.test" "$samples/"
