@@ -4,14 +4,16 @@
 # the fuzzer's coverage and the sanitizers: each library once, beside its
 # normal build, as <library>_fuzz, shared by all the targets over it. Every
 # target is listed in ${CMAKE_BINARY_DIR}/fuzz-targets.txt, one a line:
-# name, executable, seed corpus, folder for failing inputs, separated by
-# tabs; scripts/ci-fuzz.sh and scripts/fuzz-long.sh run what it lists.
+# name, executable, seed corpus, folder for failing inputs and the
+# target's own libFuzzer options, separated by tabs; scripts/ci-fuzz.sh and
+# scripts/fuzz-long.sh run what it lists.
 #
 #   kanaprint_fuzz_target(fuzz_body
 #     SOURCES fuzz_body.cpp                 # the target's own file
 #     LIBRARIES kanaprint_fuzz_properties   # project libraries, with all they link
 #     CORPUS corpus/body                    # seed inputs, only read
-#     REGRESSIONS regressions/body)         # where a failing input is kept
+#     REGRESSIONS regressions/body          # where a failing input is kept
+#     OPTIONS -malloc_limit_mb=8192)        # libFuzzer options of its own, if any
 #
 # Code a target shares with the tests (its properties, a reader of its
 # output) is a library of its own in LIBRARIES, never a source again.
@@ -70,7 +72,7 @@ function(kanaprint_fuzz_copy library)
 endfunction()
 
 function(kanaprint_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS;REGRESSIONS" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS;REGRESSIONS" "SOURCES;LIBRARIES;OPTIONS")
   if(NOT KANAPRINT_FUZZ)
     return()
   endif()
@@ -85,8 +87,9 @@ function(kanaprint_fuzz_target name)
   add_dependencies(kanaprint_fuzz ${name})
   cmake_path(ABSOLUTE_PATH arg_CORPUS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   cmake_path(ABSOLUTE_PATH arg_REGRESSIONS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN arg_OPTIONS " " options)
   set_property(GLOBAL APPEND PROPERTY kanaprint_fuzz_targets
-               "${name}\t$<TARGET_FILE:${name}>\t${arg_CORPUS}\t${arg_REGRESSIONS}\n")
+               "${name}\t$<TARGET_FILE:${name}>\t${arg_CORPUS}\t${arg_REGRESSIONS}\t${options}\n")
 endfunction()
 
 # Written when the whole project has been read, with every target in it.

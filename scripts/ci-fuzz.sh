@@ -24,14 +24,14 @@ trap 'rm -rf "$work"' EXIT
 failed=""
 summary=""
 tab=$(printf '\t')
-while IFS="$tab" read -r name binary corpus keep; do
+while IFS="$tab" read -r name binary corpus keep options; do
   # New inputs go to a scratch folder: the committed corpus is only read.
   # A target without a seed corpus starts from nothing.
   mkdir -p "$work/$name" "$work/$name-artifacts"
   [ -d "$corpus" ] || corpus=""
   status=0
   "$binary" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-artifacts/" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-artifacts/" $options \
     "$work/$name" ${corpus:+"$corpus"} >"$work/$name.log" 2>&1 </dev/null || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
   summary="$summary

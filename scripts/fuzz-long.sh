@@ -42,7 +42,7 @@ tab=$(printf '\t')
 failed=""
 echo "target: executions, seconds, executions a second, coverage (edges, features), corpus growth," \
   "largest worker memory"
-while IFS="$tab" read -r name binary corpus keep; do
+while IFS="$tab" read -r name binary corpus keep options; do
   if [ "$#" -gt 0 ]; then
     case " $* " in *" $name "*) ;; *) continue ;; esac
   fi
@@ -57,7 +57,7 @@ while IFS="$tab" read -r name binary corpus keep; do
     # the others start from.
     "$binary" -runs="$per_worker" -max_total_time="$bound" -max_len=4096 -timeout=60 -rss_limit_mb=2048 \
       -reload=1 -seed=$((i + 1)) -print_final_stats=1 \
-      -artifact_prefix="$work/$name/artifacts/" \
+      -artifact_prefix="$work/$name/artifacts/" $options \
       "$work/$name/corpus" ${corpus:+"$corpus"} >"$work/$name/worker-$i.log" 2>&1 </dev/null &
     pids="$pids $!"
     i=$((i + 1))

@@ -76,16 +76,17 @@ std::optional<RasterFormat> raster_format_of(const cups_page_header2_t& header, 
   format.width = header.cupsWidth;
   format.x_dpi = header.HWResolution[0];
   format.y_dpi = header.HWResolution[1];
+  const unsigned space = header_number(header.cupsColorSpace);
   if (one_bit) {
     format.pixels = Pixels::kBlack1;
   } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 &&
-             (header.cupsColorSpace == CUPS_CSPACE_W || header.cupsColorSpace == CUPS_CSPACE_SW)) {
+             (space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW)) {
     format.pixels = Pixels::kGrey8;
-  } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 && header.cupsColorSpace == CUPS_CSPACE_K) {
+  } else if (header.cupsBitsPerPixel == 8 && header.cupsBitsPerColor == 8 && space == CUPS_CSPACE_K) {
     format.pixels = Pixels::kInk8;
   } else {
     why = "Unsupported raster: " + std::to_string(header.cupsBitsPerPixel) + " bits a pixel in colour space " +
-          std::to_string(static_cast<unsigned>(header.cupsColorSpace)) + ".";
+          std::to_string(space) + ".";
     return std::nullopt;
   }
   if (auto unprintable = RasterPage::unprintable(format)) {

@@ -6,6 +6,7 @@
 
 #include <pappl/pappl.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,17 @@ namespace kanaprint::app {
 // whether it came over IPP or was handed to papplJobCreateWithFile; -1
 // with errno set when it cannot be opened.
 int open_document(pappl_job_t* job);
+
+// A field of a page header as the number the file held: the header's
+// enumerations may hold any number, and one outside its enumeration must
+// not be read as the enumeration.
+template <typename Field>
+unsigned header_number(const Field& field) {
+  static_assert(sizeof(Field) == sizeof(unsigned));
+  unsigned number = 0;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
 
 // The rows of a raster page of `header` as the printer prints them: 1-bit
 // black when `one_bit`, else 8-bit grey or ink; nullopt, with `why`, for rows

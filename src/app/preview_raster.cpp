@@ -39,11 +39,16 @@ struct RasterCloser {
   void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
 };
 
+// Bytes of a row at most: 64 inches of 8-bit grey at 2400 dpi, more than
+// any paper; a row the file claims longer is never allocated.
+constexpr std::size_t kMaxRowBytes = 64 * 2400;
+
 // A page PAPPL takes: rows of 1 or 8 bits a colour, chunked, as long as
 // their width says.
 bool well_formed(const cups_page_header2_t& page) {
-  return page.cupsWidth != 0 && page.cupsHeight != 0 && (page.cupsBitsPerColor == 1 || page.cupsBitsPerColor == 8) &&
-         page.cupsColorOrder == CUPS_ORDER_CHUNKED &&
+  return page.cupsWidth != 0 && page.cupsHeight != 0 && page.cupsBytesPerLine <= kMaxRowBytes &&
+         (page.cupsBitsPerColor == 1 || page.cupsBitsPerColor == 8) &&
+         header_number(page.cupsColorOrder) == CUPS_ORDER_CHUNKED &&
          page.cupsBytesPerLine == (std::size_t{page.cupsWidth} * page.cupsBitsPerPixel + 7) / 8;
 }
 
@@ -87,19 +92,20 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
     const std::size_t row_bytes = format->pixels == Pixels::kBlack1 ? (format->width + 7) / 8 : format->width;
     const std::span<const std::uint8_t> handed(row.data(), std::min(row_bytes, row.size()));
     unsigned y = 0;
-    for (; y < page.cupsHeight && y < header.cupsHeight; ++y) {
+    for (; y < page.cupsHeight && y < header.cupsHeight && !out.failed(); ++y) {
       if (cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0) break;
       out.write(banded.add_row(handed));
     }
     if (y < page.cupsHeight) {
       // The rows past the header's are read and dropped.
-      for (; y < page.cupsHeight; ++y)
+      for (; y < page.cupsHeight && !out.failed(); ++y)
         if (cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0) break;
     } else {
       // Blank rows to the header's height, white in the page's own colours.
-      const bool ink = page.cupsColorSpace == CUPS_CSPACE_K || page.cupsColorSpace == CUPS_CSPACE_CMYK;
+      const unsigned space = header_number(page.cupsColorSpace);
+      const bool ink = space == CUPS_CSPACE_K || space == CUPS_CSPACE_CMYK;
       std::memset(row.data(), ink ? 0x00 : 0xFF, page.cupsBytesPerLine);
-      for (; y < header.cupsHeight; ++y) out.write(banded.add_row(handed));
+      for (; y < header.cupsHeight && !out.failed(); ++y) out.write(banded.add_row(handed));
     }
     out.write(banded.end());
   } while (!out.failed() && cupsRasterReadHeader2(raster.get(), &page));

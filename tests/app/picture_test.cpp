@@ -22,6 +22,7 @@
 #include "glyphs/fonts.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/picture_properties.h"
+#include "tests/app/raster_properties.h"
 #include "tests/support/process.h"
 #include "view/page_images.h"
 
@@ -338,6 +339,16 @@ TEST(PrintRaster, RefusesWhatItCannotPrint) {
     EXPECT_FALSE(print_raster(a5_options(), carriages()[0], c.file, out, error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     out.close();
+  }
+}
+
+// The seeds of fuzz_raster and the inputs that once failed it.
+TEST(PrintRaster, KeptFuzzInputsKeepTheChecks) {
+  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_APP_TESTS_DIR, {"raster-corpus"});
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& path : inputs) {
+    const std::string bytes = kanaprint::tests::read_file(path);
+    EXPECT_EQ(check_raster_document(kanaprint::tests::bytes_of(bytes)), "") << path;
   }
 }
 
