@@ -1,16 +1,17 @@
 # SPDX-License-Identifier: Apache-2.0
 # The preview page in a real browser without scripts: each document (UTF-8
-# and Shift_JIS texts, a PNG and a JPEG picture, PWG raster) is uploaded with options chosen in
-# the form, its pages appear as pictures as many as kanaprint-view finds in
-# the printer data the page offers, the first picture's text alternative is
-# the page's Japanese text, printing from the page delivers exactly those
-# bytes to the file device, and the printed job's pages are linked from the
-# jobs list. Each picture and raster sent over IPP prints the bytes of its
-# preview, and a picture is linked from the jobs list too. A text job sent over
-# IPP with its own options and held shows its pages from the jobs list, and
-# released from there it prints the bytes its pages were drawn from. An
-# upload over the limit is refused on the page and the application goes on
-# serving.
+# and Shift_JIS texts, a PNG and a JPEG picture, PWG raster) is uploaded
+# with options chosen in the form, its pages appear as pictures as many as
+# kanaprint-view finds in the printer data the page offers, the first
+# picture's text alternative is the page's Japanese text, printing from the
+# page delivers exactly those bytes to the file device, and the printed
+# job's pages are linked from the jobs list. Each picture and raster sent
+# over IPP prints the bytes of its preview, and a picture is linked from the
+# jobs list too. A text job and a picture sent over IPP with options of
+# their own and held show their pages from the jobs list, and released from
+# there print the bytes their pages were drawn from. An upload over the
+# limit is refused on the page and the application goes on serving. A PDF is
+# refused with how to print it.
 # Screenshots of each page go to SCREENSHOTS. Run by preview_test.sh.
 import os
 import re
@@ -263,31 +264,34 @@ def printed_over_ipp(document, document_format, previewed):
     return job
 
 
-def held_job(browser, document):
-    # With options of its own.
-    job = send_job(document, "text/plain", "held-ledger",
-                   ("keyword job-hold-until indefinite", "keyword media jis_b5_182x257mm",
-                    "integer lines-per-inch 8", "keyword kanji-typeface gothic"))
+def held_job(browser, document, document_format, name, attributes, expected_text, width=None):
+    """A job sent held with options of its own shows its pages from the jobs
+    list (the first picture `width` dots wide when given), and released from
+    there it prints the bytes its pages were drawn from."""
+    job = send_job(document, document_format, name, ("keyword job-hold-until indefinite",) + attributes)
     if not job:
         return
     browser.go(f"{APP}/{PRINTER}/jobs")
     if not check(len(browser.find(f"a[href$='preview?job={job}']")) == 1, f"held job {job} has no pages link"):
         return
-    browser.screenshot(os.path.join(SHOTS, "jobs-held.png"))
+    browser.screenshot(os.path.join(SHOTS, f"jobs-{name}.png"))
     browser.click(f"a[href$='preview?job={job}']")
     if not check(wait_for(lambda: browser.find("#page-count")), f"the pages of held job {job} did not appear"):
         return
     pictures = browser.find(".pages img")
-    check(pictures and "連続伝票の明細行" in (browser.attribute(pictures[0], "alt") or ""),
+    check(pictures and expected_text in (browser.attribute(pictures[0], "alt") or ""),
           f"held job {job}: the first picture's text is not the job's")
-    browser.screenshot(os.path.join(SHOTS, "preview-held-job.png"))
+    if width is not None:
+        shown = browser.run("return document.querySelector('.pages img').naturalWidth;")
+        check(shown == width, f"held job {job}: its first picture is {shown} dots wide, not {width}")
+    browser.screenshot(os.path.join(SHOTS, f"preview-{name}.png"))
     data = fetch(browser.attribute(browser.one("#page-count a"), "href"))
     count = int(re.match(r"(\d+)", browser.text("#page-count")).group(1))
-    check(view_pages(data, "held") == count, f"held job {job}: kanaprint-view and the page count differ")
+    check(view_pages(data, name) == count, f"held job {job}: kanaprint-view and the page count differ")
     # Released from the jobs list, it prints what its pages were drawn from.
     browser.go(f"{APP}/{PRINTER}/jobs")
     browser.click(f"form:has(input[name=job-id][value='{job}']) input[value='Release Job']")
-    device_file = os.path.join(DEVICE, "held-ledger.prn")
+    device_file = os.path.join(DEVICE, f"{name}.prn")
     check(wait_for(lambda: delivered(device_file, data), 30),
           f"held job {job}: the device did not get the bytes its pages show")
     print(f"held job {job}: {count} pages, {len(data)} bytes, released")
@@ -350,7 +354,13 @@ def main():
         if printed and printed[0]:
             jobs_list_links(browser, *printed)
         picture_options(shapes.get("png"), shapes.get("png-turned"))
-        held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"))
+        held_job(browser, os.path.join(WORK, "ledger.utf-8.txt"), "text/plain", "held-ledger",
+                 ("keyword media jis_b5_182x257mm", "integer lines-per-inch 8", "keyword kanji-typeface gothic"),
+                 "連続伝票の明細行")
+        # A picture at high quality (360 dpi) on A4: its page is 2976 dots wide.
+        held_job(browser, os.path.join(WORK, "seal.png"), "image/png", "held-seal",
+                 ("keyword media iso_a4_210x297mm", "enum print-quality 5", "enum orientation-requested 4"),
+                 "(no text)", 2976)
         refused(browser)
         too_large(browser)
     except WebDriverError as error:
