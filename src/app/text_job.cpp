@@ -20,6 +20,7 @@
 #include "app/device_out.h"
 #include "app/drivers.h"
 #include "app/jobs.h"
+#include "base/file.h"
 #include "setup/paper.h"
 #include "text/encoding.h"
 
@@ -69,11 +70,6 @@ text::TextSettings text_settings(const pappl_pr_options_t& options, std::string&
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
 struct OptionsDeleter {
   void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
 };
@@ -93,7 +89,7 @@ void log_lines(pappl_job_t* job, const char* text, std::size_t size) {
 bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
   char* messages = nullptr;
   std::size_t messages_size = 0;
-  std::unique_ptr<std::FILE, FileCloser> err(open_memstream(&messages, &messages_size));
+  File err(open_memstream(&messages, &messages_size));
   if (!err) return false;
   const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(papplJobCreatePrintOptions(job, 0, false));
   if (!options) return false;

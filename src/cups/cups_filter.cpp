@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "base/file.h"
 #include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
 #include "text/encoding.h"
@@ -284,12 +284,6 @@ bool read_copies(const char* text, int& copies) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
 void print_code_points(std::FILE* err, const std::array<char32_t, text::TextCounts::kExamples>& examples) {
   const char* sep = " (";
   for (const char32_t c : examples) {
@@ -414,7 +408,7 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   }
   apply_options(argv[5], ppd_path, job, err);
 
-  std::unique_ptr<std::FILE, FileCloser> file;
+  File file;
   if (argc == 7) {
     file.reset(std::fopen(argv[6], "rb"));
     if (!file) {

@@ -10,19 +10,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "base/bytes.h"
+#include "base/file.h"
 #include "options/options.h"
 #include "setup/prologue.h"
 
 namespace kanaprint {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 void report_open_failure(std::FILE* err, const char* path) {
   std::fprintf(err, "can't open file : %s\n", path);
