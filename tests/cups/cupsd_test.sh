@@ -8,21 +8,11 @@
 # ranges, an empty document and the line spacing. The scheduler is stopped by its process id; every wait is
 # bounded.
 . "$(dirname "$0")/lib.sh"
-need cupsd cups
+. "$(dirname "$0")/../support/cupsd.sh"
 need lpadmin cups-client
 need lp cups-client
-need lpstat cups-client
 
-cupsd_pid=
-job_id=  # the number of the last job sent
-cleanup_extra() {
-  [ -n "$cupsd_pid" ] || return 0
-  kill "$cupsd_pid" 2>/dev/null
-  for _ in $(seq 100); do kill -0 "$cupsd_pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$cupsd_pid" 2>/dev/null
-}
-
-mkdir -p "$work/root/ppd" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/out"
+mkdir -p "$work/out"
 make_serverbin "$work/serverbin"
 # The scheduler starts filters through its helper.
 if [ ! -x /usr/lib/cups/daemon/cups-exec ]; then
@@ -31,60 +21,12 @@ if [ ! -x /usr/lib/cups/daemon/cups-exec ]; then
 fi
 install -m 0755 /usr/lib/cups/daemon/cups-exec "$work/serverbin/daemon/cups-exec"
 chmod 0777 "$work/out"
-socket=$work/cups.sock
-
-cat >"$work/root/cupsd.conf" <<CONF
-LogLevel debug
-Listen $socket
-Browsing No
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat >"$work/root/cups-files.conf" <<CONF
-ServerRoot $work/root
-ServerBin $work/serverbin
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-ErrorLog $work/log/error_log
-AccessLog $work/log/access_log
-PageLog $work/log/page_log
-FileDevice Yes
-CONF
-
-show_log() {
-  echo "--- cupsd's log:" >&2
-  grep -E "Job|texttokanaprint|rror" "$work/log/error_log" 2>/dev/null | tail -40 >&2
-  cat "$work/log/stdout" >&2 2>/dev/null
-}
-
-cupsd -f -c "$work/root/cupsd.conf" -s "$work/root/cups-files.conf" >"$work/log/stdout" 2>&1 &
-cupsd_pid=$!
-export CUPS_SERVER=$socket
-for _ in $(seq 100); do
-  [ -S "$socket" ] && lpstat -r >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! lpstat -r >/dev/null 2>&1; then
-  fail "cupsd did not start"
-  show_log
-  finish
-fi
+start_cupsd "ServerBin $work/serverbin" "FileDevice Yes"
 
 device=$work/out/job.prn
-if ! lpadmin -p kanji -E -v "file://$device" -P "$ppd" 2>"$work/log/lpadmin"; then
-  fail "lpadmin: $(cat "$work/log/lpadmin")"
-  show_log
+if ! lpadmin -p kanji -E -v "file://$device" -P "$ppd" 2>"$cups/log/lpadmin"; then
+  fail "lpadmin: $(cat "$cups/log/lpadmin")"
+  show_cupsd_log
   finish
 fi
 
@@ -94,29 +36,11 @@ fi
 print_job() {
   local name=$1 file=$2 lp_options=$3 empty=${4:-}
   rm -f "$device"
-  local request
   # shellcheck disable=SC2086 # the options are words
-  if ! request=$(lp -d kanji $lp_options "$file" 2>&1); then
-    fail "$name: lp: $request"
-    return
-  fi
-  local id
-  id=$(sed -n 's/^request id is \(kanji-[0-9]*\).*/\1/p' <<<"$request")
-  job_id=${id#kanji-}
-  local done=
-  for _ in $(seq 300); do
-    if lpstat -W completed -o kanji 2>/dev/null | grep -q "^$id "; then done=1; break; fi
-    sleep 0.1
-  done
-  if [ -z "$done" ]; then
-    fail "$name: job $id did not complete in 30 s"
-    lpstat -o kanji >&2
-    show_log
-    return 1
-  fi
+  lp_job "$name" kanji "$file" $lp_options || return 1
   if [ ! -f "$device" ] && [ "$empty" != empty ]; then
     fail "$name: the file device holds nothing"
-    show_log
+    show_cupsd_log
     return 1
   fi
 }
@@ -127,7 +51,7 @@ job() {
   print_job "$1" "$2" "$3" || return
   # shellcheck disable=SC2086
   "$KANAPRINT" $4 <"$examples/sample.euc-jp.txt" >"$work/want"
-  same_bytes "$1" "$work/want" "$device" || show_log
+  same_bytes "$1" "$work/want" "$device" || show_cupsd_log
 }
 
 job "Shift_JIS, two copies on B5" "$examples/sample.sjis.txt" "-n 2 -o PageSize=B5" "-ps B5 -cp 2 -ls 12.000001"
@@ -140,8 +64,8 @@ job "JIS, three copies with the page length" "$examples/sample.jis.txt" "-n 3 -o
 printf '\xe9\xab\x99\xe6\xa9\x8b\n\xe5\xb1\xb1\xef\xa8\x91\n\xe9\xab\x99\n' >"$work/names.txt"  # 髙橋 山﨑 髙
 if print_job "user-defined kanji" "$work/names.txt" ""; then
   definitions=$(grep -c -a -o $'\x1c\x32\x77' "$device")
-  [ "$definitions" = 2 ] || { fail "user-defined kanji: $definitions definitions, not 2"; show_log; }
-  grep -q "downloaded as user-defined kanji" "$work/log/error_log" || fail "user-defined kanji: no count in the log"
+  [ "$definitions" = 2 ] || { fail "user-defined kanji: $definitions definitions, not 2"; show_cupsd_log; }
+  grep -q "downloaded as user-defined kanji" "$cups/log/error_log" || fail "user-defined kanji: no count in the log"
 fi
 
 # Pages. page_log holds a line for each PAGE: line and, when the job ends,
@@ -159,7 +83,7 @@ pages_of() {
 logged_total() {
   local total=
   for _ in $(seq 50); do
-    total=$(awk -v id="$job_id" '$3 == id && $6 == "total" { print $7 }' "$work/log/page_log" 2>/dev/null)
+    total=$(awk -v id="$job_id" '$3 == id && $6 == "total" { print $7 }' "$cups/log/page_log" 2>/dev/null)
     [ -n "$total" ] && break
     sleep 0.1
   done
@@ -192,7 +116,7 @@ while IFS='|' read -r name file lp_options paper; do
   total=$(logged_total)
   if [ "$drawn" = 0 ] || [ "$total" != "$drawn" ]; then
     fail "$name: page_log total '$total', kanaprint-view draws $drawn pages"
-    show_log
+    show_cupsd_log
   fi
 done <<LIST
 five pages|five.txt||A4
@@ -228,13 +152,13 @@ fi
 # Options the printer cannot honour: the bytes as without them, and one
 # warning naming each; none for the jobs before, which asked for nothing of
 # the kind (the scheduler adds number-up=1 to every job).
-if grep -a -q "cannot honour" "$work/log/error_log"; then
-  fail "warnings for options no job asked for: $(grep -a "cannot honour" "$work/log/error_log")"
+if grep -a -q "cannot honour" "$cups/log/error_log"; then
+  fail "warnings for options no job asked for: $(grep -a "cannot honour" "$cups/log/error_log")"
 fi
 job "options the printer cannot honour" "$examples/sample.utf8.txt" \
   "-o landscape -o number-up=2 -o prettyprint -o columns=2" "-ls 12.000001"
 for option in landscape=true number-up=2 prettyprint=true columns=2; do
-  n=$(grep -a -c "^W .*\[Job $job_id\] The printer cannot honour $option; it is ignored" "$work/log/error_log")
+  n=$(grep -a -c "^W .*\[Job $job_id\] The printer cannot honour $option; it is ignored" "$cups/log/error_log")
   [ "$n" = 1 ] || fail "options the printer cannot honour: $n warnings for $option"
 done
 
