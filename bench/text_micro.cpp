@@ -58,22 +58,26 @@ std::string utf8_text() {
   return text;
 }
 
-// The same text in EUC-JP, through the plain path itself; a character
-// that is not plain text is left out.
+// The plain text of `utf8` as EUC-JP, through the plain path itself, run
+// after run; a character that is not plain text is left out. Returns the
+// bytes written to `euc`, which has room for utf8.size().
+std::size_t all_plain_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc) {
+  std::size_t written = 0;
+  while (!utf8.empty()) {
+    const PlainRun run = plain_utf8_to_euc(utf8, euc + written);
+    written += run.written;
+    utf8 = utf8.subspan(run.read);
+    std::size_t skip = utf8.empty() ? 0 : 1;
+    while (skip < utf8.size() && (utf8[skip] & 0xC0) == 0x80) ++skip;
+    utf8 = utf8.subspan(skip);
+  }
+  return written;
+}
+
 std::vector<std::uint8_t> euc_text() {
   const std::string utf8 = utf8_text();
   std::vector<std::uint8_t> euc(utf8.size());
-  std::span<const std::uint8_t> in(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
-  std::size_t written = 0;
-  while (!in.empty()) {
-    const PlainRun run = plain_utf8_to_euc(in, euc.data() + written);
-    written += run.written;
-    in = in.subspan(run.read);
-    std::size_t skip = in.empty() ? 0 : 1;
-    while (skip < in.size() && (in[skip] & 0xC0) == 0x80) ++skip;
-    in = in.subspan(skip);
-  }
-  euc.resize(written);
+  euc.resize(all_plain_to_euc({reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()}, euc.data()));
   return euc;
 }
 
@@ -101,7 +105,9 @@ BENCHMARK(BM_ScanPlainEuc);
 void BM_PlainUtf8ToEuc(benchmark::State& state) {
   const auto text = bytes_of(utf8_text());
   std::vector<std::uint8_t> out(text.size());
-  for (auto _ : state) benchmark::DoNotOptimize(plain_utf8_to_euc(text, out.data()));
+  // Real text (KANAPRINT_TEXT) has characters that end a plain run: all of
+  // its runs are converted, not the first alone.
+  for (auto _ : state) benchmark::DoNotOptimize(all_plain_to_euc(text, out.data()));
   count_bytes(state, text.size());
 }
 BENCHMARK(BM_PlainUtf8ToEuc);
