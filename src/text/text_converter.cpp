@@ -234,6 +234,21 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
   std::size_t settled = 0;
   std::size_t printed = 0;
   std::int64_t feeds = model_.lines_left();
+  // Blocks placed at once move the model together, when a block that is
+  // not comes or at the end: the lines they feed, the width after the last
+  // of them (or all of it, without one), whether a character marks the
+  // page, and the room left on the line.
+  struct Moves {
+    std::int64_t lines = 0;
+    std::int64_t width = 0;
+    bool marked = false;
+  } moves;
+  std::int64_t room = model_.room();
+  const auto move_model = [this, &moves] {
+    for (std::int64_t i = 0; i < moves.lines; ++i) model_.next_line();
+    if (moves.marked) model_.advance(moves.width);
+    moves = Moves{};
+  };
   std::size_t at = 0;
   for (const PlainBlock& b : blocks) {
     if (past_last_) break;
@@ -241,20 +256,25 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
     const auto block_lines = static_cast<std::int64_t>(b.lines);
     const std::size_t first = b.line_feeds != 0 ? at + static_cast<std::size_t>(std::countr_zero(b.line_feeds)) : end;
     const auto first_width = static_cast<std::int64_t>(first - at) * column;
-    if (b.controls == b.line_feeds && block_lines <= feeds && wide && first_width <= model_.room()) {
-      if (first > at) model_.advance(first_width);
+    if (b.controls == b.line_feeds && block_lines <= feeds && wide && first_width <= room) {
       if (block_lines > 0) {
-        for (std::int64_t i = 0; i < block_lines; ++i) model_.next_line();
         feeds -= block_lines;
         const std::size_t last = at + last_bit(b.line_feeds) + 1;
-        // Characters between the line feeds mark the page too.
-        if (end > last || (~b.line_feeds & below(b.size)) != 0) model_.advance(static_cast<std::int64_t>(end - last) * column);
+        moves.lines += block_lines;
+        moves.width = static_cast<std::int64_t>(end - last) * column;
+        room = model_.line_room() - moves.width;
+      } else {
+        moves.width += first_width;
+        room -= first_width;
       }
+      // Characters between the line feeds mark the page too.
+      moves.marked = moves.marked || (~b.line_feeds & below(b.size)) != 0;
       if (b.printing != 0) printed = at + last_bit(b.printing) + 1;
       if (lines) follow_block(at, b);
       at = end;
       continue;
     }
+    move_model();
     // A line at a time: HT and CR, a page that ends, a line that wraps.
     std::size_t from = at;
     for (std::uint64_t controls = b.controls;; controls &= controls - 1) {
@@ -292,8 +312,10 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
       }
       from = c + 1;
     }
+    room = model_.room();
     at = end;
   }
+  move_model();
   settle(text, settled, printed, at);
   // The character before what comes next, as put() leaves it.
   if (at == 0 || past_last_) return;
