@@ -90,6 +90,11 @@ int keep_bytes(void* context, std::span<const std::uint8_t> bytes) {
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MiB"; }
 
+std::string too_large(const PreviewLimits& limits) {
+  return "The printer data of this document would be larger than " + megabytes(limits.printer_bytes) +
+         ", more than a preview holds.";
+}
+
 // The text job of the application, with the preview's options, into memory.
 void print_text(Preview& preview, const PreviewLimits& limits) {
   std::string paper;
@@ -103,8 +108,7 @@ void print_text(Preview& preview, const PreviewLimits& limits) {
   const int status = job.finish();
   preview.messages = messages.take();
   if (sink.full) {
-    preview.error = "The printer data of this document would be larger than " + megabytes(limits.printer_bytes) +
-                    ", more than a preview holds.";
+    preview.error = too_large(limits);
   } else if (status != 0) {
     preview.error = "The text cannot be printed.";
   }
@@ -126,8 +130,7 @@ void print_bit_images(Preview& preview, const PreviewLimits& limits) {
                            : print_picture(*preview.options, *carriage, *preview.document, out, nullptr, error);
   out.close();
   if (sink.full) {
-    preview.error = "The printer data of this document would be larger than " + megabytes(limits.printer_bytes) +
-                    ", more than a preview holds.";
+    preview.error = too_large(limits);
   } else if (!printed) {
     preview.error = error;
   }
