@@ -17,6 +17,7 @@
 #include "app/preview_raster.h"
 #include "app/system.h"
 #include "app/text_job.h"
+#include "base/file.h"
 #include "base/printer_out.h"
 #include "glyphs/fonts.h"
 
@@ -46,30 +47,6 @@ std::string random_name() {
   }
   return name;
 }
-
-// The job code's messages, gathered in memory.
-class Messages {
- public:
-  Messages() : file_(open_memstream(&text_, &size_)) {}
-  ~Messages() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(text_);
-  }
-  Messages(const Messages&) = delete;
-  Messages& operator=(const Messages&) = delete;
-
-  std::FILE* file() { return file_ != nullptr ? file_ : stderr; }
-  std::string take() {
-    if (file_ == nullptr) return "";
-    std::fflush(file_);
-    return {text_, size_};
-  }
-
- private:
-  char* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 // A sink that keeps the printer bytes, up to a bound.
 struct BoundedBytes {
@@ -102,11 +79,12 @@ void print_text(Preview& preview, const PreviewLimits& limits) {
   const text::TextSettings settings = text_settings(*preview.options, paper, font);
   BoundedBytes sink{preview.bytes, limits.printer_bytes};
   PrinterOut out(ByteSink{keep_bytes, &sink});  // the job closes it
-  Messages messages;
-  text::TextJob job(settings, out, [](std::size_t, int) {}, kProgramName, "", messages.file());
+  MemoryFile messages;  // the job code's messages, on standard error when they cannot be kept
+  text::TextJob job(settings, out, [](std::size_t, int) {}, kProgramName, "",
+                    messages.get() != nullptr ? messages.get() : stderr);
   job.feed(*preview.document);
   const int status = job.finish();
-  preview.messages = messages.take();
+  preview.messages = messages.text();
   if (sink.full) {
     preview.error = too_large(limits);
   } else if (status != 0) {

@@ -87,10 +87,8 @@ void log_lines(pappl_job_t* job, const char* text, std::size_t size) {
 }  // namespace
 
 bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
-  char* messages = nullptr;
-  std::size_t messages_size = 0;
-  File err(open_memstream(&messages, &messages_size));
-  if (!err) return false;
+  MemoryFile err;
+  if (err.get() == nullptr) return false;
   const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(papplJobCreatePrintOptions(job, 0, false));
   if (!options) return false;
   const int fd = open_document(job);
@@ -117,9 +115,8 @@ bool print_text_job(pappl_job_t* job, pappl_device_t* device, void*) {
   }
   close(fd);
   const bool ok = text_job.finish(read_error) == 0 && out.finish();
-  err.reset();
-  log_lines(job, messages, messages_size);
-  std::free(messages);
+  const std::string messages = err.text();
+  log_lines(job, messages.data(), messages.size());
   return ok;
 }
 

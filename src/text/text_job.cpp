@@ -7,12 +7,12 @@
 #include "text/text_job.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/file.h"
 #include "base/truncate.h"
 #include "driver/job.h"
 #include "setup/paper.h"
@@ -76,12 +76,7 @@ class TextJob::Printer final : public TextConverter::Output {
         program_name_(program_name),
         prefix_(prefix),
         err_(err),
-        reports_(open_memstream(&report_text_, &report_size_)),
-        job_(settings_, out, program_name, reports_ != nullptr ? reports_ : err) {}
-  ~Printer() override {
-    if (reports_ != nullptr) std::fclose(reports_);
-    std::free(report_text_);
-  }
+        job_(settings_, out, program_name, reports()) {}
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
@@ -101,7 +96,7 @@ class TextJob::Printer final : public TextConverter::Output {
     if (begun_) {
       if (job_.finish() != 0) status = 1;
     } else if (const int error = out_.close(); error != 0) {  // nothing to print: nothing is sent
-      std::fprintf(reports_ != nullptr ? reports_ : err_, "%s: %s\n", program_name_, std::strerror(error));
+      std::fprintf(reports(), "%s: %s\n", program_name_, std::strerror(error));
       status = 1;
     }
     hand_on_reports();
@@ -112,9 +107,13 @@ class TextJob::Printer final : public TextConverter::Output {
   JobSettings settings() const { return job_settings_of_copy_; }
 
  private:
+  // Where the job's reports go: into memory, or straight on when no stream
+  // can be made there.
+  std::FILE* reports() const { return reports_.get() != nullptr ? reports_.get() : err_; }
+
   void hand_on_reports() {
-    if (reports_ == nullptr || std::fflush(reports_) != 0) return;
-    std::string_view text(report_text_, report_size_);
+    const std::string kept = reports_.text();
+    std::string_view text(kept);
     while (!text.empty()) {
       const std::size_t end = text.find('\n');
       const std::string_view line = text.substr(0, end);
@@ -131,9 +130,7 @@ class TextJob::Printer final : public TextConverter::Output {
   const char* program_name_;
   const char* prefix_;
   std::FILE* err_;
-  char* report_text_ = nullptr;
-  std::size_t report_size_ = 0;
-  std::FILE* reports_;  // in memory: a file opened here could take a closed output's descriptor
+  MemoryFile reports_;  // in memory: a file opened here could take a closed output's descriptor
   PrintJob job_;
   bool begun_ = false;
 };

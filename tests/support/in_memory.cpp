@@ -20,18 +20,8 @@ Argv::Argv(Whole, std::vector<std::string> words) : words_(std::move(words)) {
 
 // A stream that cannot be made leaves nothing to test with: a test or a fuzz
 // target stops at once rather than reporting a property of no stream.
-MemoryStream::MemoryStream() : file_(open_memstream(&data_, &size_)) {
-  if (file_ == nullptr) std::abort();
-}
-
-MemoryStream::~MemoryStream() {
-  std::fclose(file_);
-  std::free(data_);
-}
-
-std::string MemoryStream::text() {
-  std::fflush(file_);
-  return {data_, size_};
+MemoryStream::MemoryStream() {
+  if (get() == nullptr) std::abort();
 }
 
 MemoryIn::MemoryIn(std::span<const std::uint8_t> bytes)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "base/printer_out.h"
 
 namespace kanaprint::tests {
@@ -45,21 +46,10 @@ class Argv {
   std::vector<char*> pointers_;
 };
 
-// A stream that keeps what is written to it (open_memstream).
-class MemoryStream {
+// A stream that keeps what is written to it, which is always made.
+class MemoryStream : public MemoryFile {
  public:
   MemoryStream();
-  ~MemoryStream();
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  std::FILE* get() const { return file_; }
-  // Everything written so far.
-  std::string text();
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
 };
 
 // A stream that reads `bytes`, which must outlive it (fmemopen).
