@@ -13,7 +13,7 @@ package="$filter libcups2-dev libfreetype-dev libpng-dev libjpeg-dev libfontconf
 all="$package googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   cups cups-client cups-bsd cups-ppdc groff-base groff mandoc manpages-ja
-  fonts-ipafont-mincho fonts-ipafont-gothic lintian cups-ipp-utils ghostscript nkf
+  fonts-ipafont-mincho fonts-ipafont-gothic lintian cups-ipp-utils ghostscript nkf systemd
   python3 chromium chromium-driver"
 
 case "${1:-all}" in

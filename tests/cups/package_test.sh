@@ -63,4 +63,26 @@ same_bytes "packaged kanaprint" "$work/want" "$work/got"
 same_bytes "packaged texttokanaprint" "$work/want" "$work/got"
 out=$(cupstestppd -R "$work/root" "$work/root/usr/share/ppd/kanaprint/kanaprint.ppd" 2>&1) ||
   fail "cupstestppd on the packaged PPD: $out"
+
+# The printer application's service: its unit passes systemd-analyze with
+# the packaged program, and the maintainer scripts, run as dpkg runs them
+# on the unpacked tree (DPKG_ROOT), enable it on installation and forget
+# it on purge; where systemd runs they start and stop it too.
+unit=$work/root/usr/lib/systemd/system/kanaprint-app.service
+if [ -f "$unit" ]; then
+  need systemd-analyze systemd
+  sed "s#^ExecStart=/usr/bin/#ExecStart=$work/root/usr/bin/#" "$unit" >"$work/kanaprint-app.service"
+  out=$(systemd-analyze verify --man=no "$work/kanaprint-app.service" 2>&1) && [ -z "$out" ] ||
+    fail "systemd-analyze verify kanaprint-app.service: $out"
+  dpkg-deb -e "$deb" "$work/control"
+  # maintscript SCRIPT ARGUMENT...
+  maintscript() { DPKG_MAINTSCRIPT_PACKAGE=kanaprint DPKG_ROOT=$work/root sh "$work/control/$1" "${@:2}" || fail "$*"; }
+  wants=$work/root/etc/systemd/system/multi-user.target.wants/kanaprint-app.service
+  maintscript postinst configure
+  [ -L "$wants" ] || fail "installing the package leaves kanaprint-app.service disabled"
+  maintscript prerm remove
+  maintscript postrm remove
+  maintscript postrm purge
+  [ ! -e "$wants" ] || fail "purging the package leaves kanaprint-app.service enabled"
+fi
 finish
