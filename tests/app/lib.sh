@@ -30,11 +30,15 @@ app_name="kanaprint-app-test-$$"
 # until they exit: leak checking is left to the server.
 app() { (ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec -a "$app_name" "$KANAPRINT_APP" "$@"); }
 
-# A port nothing listens on, from the upper range.
+# A port nothing listens on, below the range the system takes the local
+# ports of connections from (a client's port is no listener, yet the
+# server cannot bind it).
 free_port() {
-  local port
+  local low=32768 high=60999 first=20000 count=40000 port
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null
+  if [ $((low - 10000)) -ge 1000 ]; then first=10000 count=$((low - 10000)); fi
   for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((first + RANDOM % count))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       echo "$port"
       return 0
@@ -48,20 +52,30 @@ free_port() {
 # it answers. TLS is off: with it, PAPPL lists one
 # printer URI but two URI security values to a client on the loopback.
 start_app() {
-  port=$(free_port) || { echo "FAIL: no free port" >&2; exit 1; }
   mkdir -p "$work/state"
-  (exec -a "$app_name" "$KANAPRINT_APP" server -o state-directory="$work/state" -o server-port="$port" \
-     -o listen-hostname=127.0.0.1 -o server-options=no-tls -o log-level=debug "${app_options[@]}" \
-     >"$work/server.out" 2>&1) &
-  app_pid=$!
-  for _ in $(seq 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      # printer-up-time counts whole seconds: the first is over before a test.
-      sleep 1
-      return 0
-    fi
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port) || { echo "FAIL: no free port" >&2; exit 1; }
+    (exec -a "$app_name" "$KANAPRINT_APP" server -o state-directory="$work/state" -o server-port="$port" \
+       -o listen-hostname=127.0.0.1 -o server-options=no-tls -o log-level=debug "${app_options[@]}" \
+       >"$work/server.out" 2>&1) &
+    app_pid=$!
+    for _ in $(seq 300); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        # printer-up-time counts whole seconds: the first is over before a test.
+        sleep 1
+        return 0
+      fi
+      kill -0 "$app_pid" 2>/dev/null || break
+      # Another process took the port since it was free: another one.
+      if grep -qs "Unable to create listener socket for '127.0.0.1:$port'" "$work/state/kanaprint-app.log"; then
+        stop_app
+        rm -f "$work/state/kanaprint-app.log"
+        continue 2
+      fi
+      sleep 0.1
+    done
+    break
   done
   echo "FAIL: the server did not start:" >&2
   cat "$work/server.out" "$work/state/kanaprint-app.log" >&2 2>/dev/null
