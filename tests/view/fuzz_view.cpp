@@ -2,18 +2,11 @@
 // libFuzzer target for kanaprint-view's stream reader: the parser, the trace
 // and the layout over any bytes, with the properties of view_properties.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
-#include <string>
 
+#include "tests/support/fuzz_verdict.h"
 #include "tests/view/view_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string failure = kanaprint::view::tests::check_stream(std::span<const std::uint8_t>(data, size));
-  if (!failure.empty()) {
-    std::fprintf(stderr, "property failed: %s\n", failure.c_str());
-    std::abort();
-  }
-  return 0;
+  return kanaprint::tests::fuzz_verdict(kanaprint::view::tests::check_stream(std::span<const std::uint8_t>(data, size)));
 }
