@@ -16,7 +16,8 @@
 #     OPTIONS -malloc_limit_mb=8192)        # libFuzzer options of its own, if any
 #
 # Code a target shares with the tests (its properties, a reader of its
-# output) is a library of its own in LIBRARIES, never a source again.
+# output) is a library of its own in LIBRARIES (kanaprint_test_library in
+# tests/CMakeLists.txt), never a source again.
 # Paths are relative to the calling folder. The custom target kanaprint_fuzz
 # builds every fuzz target.
 
