@@ -169,6 +169,8 @@ void add_printer_description(ipp_t* attrs) {
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "print-rendering-intent-default", nullptr,
                "auto");
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  // One range of pages (PAPPL takes no more), for text and raster jobs.
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "page-ranges-supported", 1);
   // One side only: the back of a sheet is never printed, so never turned.
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "pwg-raster-document-sheet-back", nullptr,
                "normal");

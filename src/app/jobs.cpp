@@ -29,6 +29,7 @@ struct RasterJob {
   DeviceOut out;
   std::optional<RasterPage> page;
   std::size_t row_bytes = 0;  // what a row handed over holds
+  bool skipped = false;       // the page is outside the job's page-ranges
 };
 
 RasterJob* raster_job(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
@@ -160,10 +161,13 @@ bool start_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* dev
 // A page is printed at the resolution of its own rows, whatever the job's
 // print-quality asked for, cut at the paper's edge and where the head's
 // reach ends, and no longer than the paper.
-bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
   RasterJob* state = raster_job(job);
   const Carriage* carriage = find_carriage(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (state == nullptr || carriage == nullptr) return false;
+  // PAPPL 1.3 hands every page over, whatever the job's page-ranges.
+  state->skipped = page < options->first_page || page > options->last_page;
+  if (state->skipped) return true;
   const std::optional<RasterFormat> format = raster_format(job, *options);
   if (!format) return false;
   state->row_bytes = format->pixels == Pixels::kBlack1 ? (format->width + 7) / 8 : format->width;
@@ -174,6 +178,7 @@ bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
 
 bool write_raster_row(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned, const unsigned char* row) {
   RasterJob* state = raster_job(job);
+  if (state != nullptr && state->skipped) return true;
   if (state == nullptr || !state->page) return false;
   if (state->out.failed()) return false;
   state->out.write(state->page->add_row({row, state->row_bytes}));
@@ -182,6 +187,7 @@ bool write_raster_row(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, un
 
 bool end_raster_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
   RasterJob* state = raster_job(job);
+  if (state != nullptr && state->skipped) return true;
   if (state == nullptr || !state->page) return false;
   state->out.write(state->page->end());
   state->page.reset();

@@ -124,6 +124,52 @@ if [ -n "${TEXTTOKANAPRINT:-}" ]; then
   done
 fi
 
+# Text jobs with the options of the printer and of the job, submitted
+# through the local socket: each job's bytes are the CUPS filter's with the
+# same options. OPTIONS are the job's, FILTER the filter's (its PPD's
+# choices and the copies of its command line).
+if [ -n "${TEXTTOKANAPRINT:-}" ]; then
+  examples=$KANAPRINT_SOURCE/examples
+  for line in $(seq 150); do printf '%03d \xe8\xa1\x8c\xe7\x9b\xae\n' "$line"; done >"$work/long.txt"  # 行目
+  # text_options NAME FILE "OPTIONS" COPIES "FILTER OPTIONS"
+  text_options() {
+    local name=$1 file=$2 options=$3 copies=$4 filter=$5 option
+    local args=()
+    for option in $options; do args+=(-o "$option"); done
+    app submit -d narrow -t "$name" "${args[@]}" "$file" >/dev/null || { fail "submitting $name"; return; }
+    wait_file "$work/narrow/$name.prn" narrow || return
+    PPD= "$TEXTTOKANAPRINT" 1 user title "$copies" "$filter" "$file" >"$work/$name.want" 2>/dev/null
+    cmp -s "$work/$name.want" "$work/narrow/$name.prn" || fail "$name: the job's bytes differ from texttokanaprint's"
+  }
+  text_options b5-two-copies "$examples/sample.utf8.txt" "media=jis_b5_182x257mm copies=2" 2 "PageSize=B5"
+  text_options letter-12cpi-8lpi-gothic "$examples/sample.utf8.txt" \
+    "media=na_letter_8.5x11in characters-per-inch=12 lines-per-inch=8 kanji-typeface=gothic" 1 \
+    "media=Letter cpi=12 lpi=8 KanjiFont=Gothic"
+  text_options page-length-pages-2-3 "$work/long.txt" "set-page-length=true page-ranges=2-3" 1 \
+    "PageLength=True page-ranges=2-3"
+  text_options shift_jis-named "$examples/sample.sjis.txt" "kanji-code=shift_jis" 1 "KanjiCode=SJIS"
+  text_options jis-detected-a5-15cpi "$examples/sample.jis.txt" "media=iso_a5_148x210mm characters-per-inch=15" 1 \
+    "PageSize=A5 cpi=15"
+fi
+
+# A raster job's page-ranges: pages 2 and 3 of three, drawn back by
+# kanaprint-view.
+if [ -n "${KANAPRINT_VIEW:-}" ]; then
+  print_job_test "$work/ranges.test" "GROUP job-attributes-tag" "ATTR rangeOfInteger page-ranges 2-3" \
+    "STATUS successful-ok"
+  document=$samples/pwg-raster-samples-180dpi/black-1/document-a4-black-1-180dpi.pwg
+  if ipptool -T 60 -d job=raster-pages-2-3 -d format=image/pwg-raster -f "$document" \
+       "ipp://127.0.0.1:$port/ipp/print/narrow" "$work/ranges.test" >"$work/ranges.log" 2>&1; then
+    if wait_file "$work/narrow/raster-pages-2-3.prn" narrow; then
+      "$KANAPRINT_VIEW" --out "$work/ranges.view" <"$work/narrow/raster-pages-2-3.prn" 2>/dev/null
+      pages=$(ls "$work/ranges.view" 2>/dev/null | wc -l)
+      [ "$pages" -eq 2 ] || fail "page-ranges 2-3 of a raster job: $pages pages printed, not 2"
+    fi
+  else
+    fail "the raster job with page-ranges was not taken: $(tail -n 5 "$work/ranges.log")"
+  fi
+fi
+
 # The print steps' jobs reached the device: one file per job title.
 [ -n "$(ls "$work/narrow")" ] || fail "no job reached the narrow printer's device"
 finish
