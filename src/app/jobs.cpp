@@ -3,6 +3,7 @@
 // came. A job whose device fails stops writing and ends aborted.
 #include "app/jobs.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,28 +45,30 @@ std::int64_t units_of_hundredths(int hundredths_of_mm) {
   return (std::int64_t{hundredths_of_mm} * kUnitsPerInch + 1270) / 2540;
 }
 
-struct OptionsDeleter {
-  void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
-};
+// The header of the page libcups read last on this thread. PAPPL 1.3 reads
+// a PWG or Apple raster job's pages on the thread that calls the raster
+// callbacks, each page's header just before it starts the page, but it
+// hands a page over with the header it made for the job (8-bit grey of the
+// job's paper and resolution) unless the page too has 8 bits a pixel. A
+// 1-bit page's rows then come as they are, in a buffer as long as the
+// longer of the two rows and filled past the page's own bytes with white
+// of 8-bit grey, which in 1-bit black is ink: only the page's own header
+// tells where its rows end.
+thread_local std::optional<cups_page_header2_t> t_page_read;
 
-// PAPPL hands a page's own raster header over only when the page and the
-// job's output both have 8 bits a pixel. For a 1-bit PWG raster page it
-// leaves the header it made from the job's attributes, and the rows are the
-// page's 1-bit rows as they came, in a buffer at least as long as that
-// header's 8-bit rows. That header is told from a page's own by making it
-// again.
-bool one_bit_rows(pappl_job_t* job, const pappl_pr_options_t& options) {
-  if (std::strcmp(papplJobGetFormat(job), "image/pwg-raster") != 0) return false;
-  const std::unique_ptr<pappl_pr_options_t, OptionsDeleter> job_options(
-      papplJobCreatePrintOptions(job, static_cast<unsigned>(papplJobGetImpressions(job)), false));
-  return job_options && std::memcmp(&job_options->header, &options.header, sizeof options.header) == 0;
+// The header of the page being started: the page's own for a raster job.
+const cups_page_header2_t& page_header(pappl_job_t* job, const pappl_pr_options_t& options) {
+  const char* format = papplJobGetFormat(job);
+  const bool raster = std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0;
+  return raster && t_page_read ? *t_page_read : options.header;
 }
 
 // The rows of a page as PAPPL hands them over; nullopt, logged, for rows
 // the printer cannot print.
 std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_options_t& options) {
+  const cups_page_header2_t& page = page_header(job, options);
   std::string why;
-  std::optional<RasterFormat> format = raster_format_of(options.header, one_bit_rows(job, options), why);
+  std::optional<RasterFormat> format = raster_format_of(page, page.cupsBitsPerPixel == 1, why);
   if (!format) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why.c_str());
   return format;
 }
@@ -205,3 +208,17 @@ bool end_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 }
 
 }  // namespace kanaprint::app
+
+// libcups's own, through its symbol table, which PAPPL calls through too:
+// the definition here comes first. It keeps the header it read.
+unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* header) {
+  using Read = unsigned (*)(cups_raster_t*, cups_page_header2_t*);
+  static const auto read = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "cupsRasterReadHeader2"));
+  const unsigned got = read != nullptr ? read(raster, header) : 0;
+  if (got != 0) {
+    kanaprint::app::t_page_read = *header;
+  } else {
+    kanaprint::app::t_page_read.reset();
+  }
+  return got;
+}

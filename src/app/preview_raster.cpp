@@ -3,8 +3,9 @@
 // page has 8 bits a pixel (the job's output, 8-bit grey for these drivers,
 // has as many); a 1-bit page goes with the header PAPPL made for the job,
 // its rows as they came in a buffer as long as the longer of the two rows,
-// white past the page's own; no more rows than the header has, and the
-// rows the page lacks blank.
+// white of 8-bit grey past the page's own; no more rows than the job's
+// header has, and the rows the page lacks blank. The raster job reads a
+// page's rows by the page's own header, as here.
 #include "app/preview_raster.h"
 
 #include <cups/raster.h>
@@ -81,7 +82,7 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
     }
     const bool own = page.cupsBitsPerPixel == 8;
     const cups_page_header2_t& header = own ? page : job;
-    const std::optional<RasterFormat> format = raster_format_of(header, !own, error);
+    const std::optional<RasterFormat> format = raster_format_of(page, !own, error);
     if (!format) {
       printed = false;
       break;

@@ -291,6 +291,18 @@ pappl_pr_options_t a5_options() {
   return options;
 }
 
+// The pages kanaprint-view draws of printer bytes at 180 dpi on the paper
+// of `options`.
+view::PagePictures draw_back(std::span<const std::uint8_t> bytes, const pappl_pr_options_t& options) {
+  view::RasterSettings raster;
+  raster.mincho_file = glyphs::find_font_file(glyphs::kMinchoFamily);
+  raster.gothic_file = glyphs::find_font_file(glyphs::kGothicFamily);
+  raster.dpi = 180;
+  raster.paper = {options.media.size_width * 360 / 2540, options.media.size_length * 360 / 2540};
+  raster.max_pages = 10;
+  return view::draw_pages(bytes, raster);
+}
+
 // Grey raster pages with a black band of ten rows from row 100: as many
 // pages drawn back, each with the band in its rows.
 TEST(PrintRaster, PagesDrawnBackAsTheyCame) {
@@ -304,13 +316,7 @@ TEST(PrintRaster, PagesDrawnBackAsTheyCame) {
     ASSERT_TRUE(print_raster(a5_options(), carriages()[0], file, out, error)) << error;
     ASSERT_EQ(out.close(), 0);
   }
-  view::RasterSettings raster;
-  raster.mincho_file = glyphs::find_font_file(glyphs::kMinchoFamily);
-  raster.gothic_file = glyphs::find_font_file(glyphs::kGothicFamily);
-  raster.dpi = 180;
-  raster.paper = {14800 * 360 / 2540, 21000 * 360 / 2540};
-  raster.max_pages = 10;
-  const view::PagePictures drawn = view::draw_pages(bytes, raster);
+  const view::PagePictures drawn = draw_back(bytes, a5_options());
   ASSERT_TRUE(drawn.error.empty()) << drawn.error;
   ASSERT_EQ(drawn.page_count, 2u);
   GreyPicture page;
@@ -319,6 +325,47 @@ TEST(PrintRaster, PagesDrawnBackAsTheyCame) {
     const bool band = y >= 100 && y < 110;
     EXPECT_EQ(page.pixels[y * page.width + page.width / 2] < 128, band) << "row " << y;
   }
+}
+
+// A 1-bit A5 page, its last column black, in a job on A4 paper: PAPPL pads
+// its rows to the A4 paper with bytes of ink in 1-bit black, and the page
+// is printed as wide as its own header says: the column and nothing to its
+// right or below it.
+TEST(PrintRaster, OneBitPageNarrowerThanThePaperPrintsNoMore) {
+  cups_page_header2_t a5{};
+  ASSERT_TRUE(cupsRasterInitPWGHeader(&a5, pwgMediaForPWG("iso_a5_148x210mm"), "black_1", 180, 180, "one-sided",
+                                      "normal"));
+  const unsigned width = a5.cupsWidth;
+  const std::vector<std::uint8_t> file = make_raster("black_1", 1, [width](unsigned, std::vector<std::uint8_t>& line) {
+    std::fill(line.begin(), line.end(), 0);
+    line[(width - 1) / 8] = static_cast<std::uint8_t>(0x80u >> ((width - 1) % 8));
+  });
+  pappl_pr_options_t options = a5_options();
+  std::strcpy(options.media.size_name, "iso_a4_210x297mm");
+  options.media.size_width = 21000;
+  options.media.size_length = 29700;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  {
+    PrinterOut out(ByteSink{keep, &bytes});
+    ASSERT_TRUE(print_raster(options, carriages()[1], file, out, error)) << error;
+    ASSERT_EQ(out.close(), 0);
+  }
+  const view::PagePictures drawn = draw_back(bytes, options);
+  ASSERT_TRUE(drawn.error.empty()) << drawn.error;
+  ASSERT_EQ(drawn.page_count, 1u);
+  GreyPicture page;
+  ASSERT_TRUE(read_png(drawn.pages[0].png, kMaxPicturePixels, page, error)) << error;
+  ASSERT_GT(page.width, width);
+  std::size_t black = 0, past = 0;
+  for (std::size_t y = 0; y < page.height; ++y) {
+    for (std::size_t x = 0; x < page.width; ++x) {
+      if (page.pixels[y * page.width + x] >= 128) continue;
+      ++(x + 1 == width ? black : past);
+    }
+  }
+  EXPECT_EQ(black, a5.cupsHeight);
+  EXPECT_EQ(past, 0u);
 }
 
 TEST(PrintRaster, RefusesWhatItCannotPrint) {

@@ -8,9 +8,11 @@
 # carriages; 8-bit grey (black and white only, which no dither changes)
 # printed at its own resolution whatever the job's print-quality says, as
 # PWG and Apple raster, with half the rows down (each printed twice), and
-# on a paper narrower than the raster.
+# on a paper narrower than the raster; and a 1-bit page narrower and
+# shorter than the job's paper, made by Ghostscript.
 . "$(dirname "$0")/lib.sh"
 need ipptool cups-ipp-utils
+need gs ghostscript
 for var in KANAPRINT_VIEW RASTER_PAGES; do
   if [ -z "${!var:-}" ]; then
     echo "FAIL: $var is not set (kanaprint-view must be built: KANAPRINT_VIEW=ON)" >&2
@@ -34,6 +36,13 @@ round_trip() {
   local page=$work/$name.raster mime=image/pwg-raster
   [ "$format" = urf ] && mime=image/urf
   "$RASTER_PAGES" write "$page" "$format" "$type" "$raster_media" "$x_dpi" "$y_dpi" || { fail "$name: writing the page"; return; }
+  print_page "$name" "$printer" "$mime" "$page" "$x_dpi" "$media" "$quality" "$paper" "$reach"
+}
+
+# print_page NAME PRINTER MIME PAGE DPI JOB-MEDIA QUALITY PAPER REACH: the
+# page printed and drawn back at DPI, compared with its raster.
+print_page() {
+  local name=$1 printer=$2 mime=$3 page=$4 x_dpi=$5 media=$6 quality=$7 paper=$8 reach=$9
   if ! ipptool -T 30 -d job="$name" -d format="$mime" -d media="$media" -d quality="$quality" -f "$page" \
        "ipp://127.0.0.1:$port/ipp/print/$printer" "$work/print.test" >"$work/$name.ipptool" 2>&1; then
     fail "$name: the job was not taken"
@@ -73,4 +82,15 @@ round_trip apple-grey-180-in-a-normal-job wide urf sgray_8 $a4 180 180 $a4 4 A4 
 round_trip grey-180x90 wide pwg sgray_8 $a4 180 90 $a4 3 A4 2976
 # A Letter page (8.5 inches wide) in an A4 job: cut at the A4 paper's edge.
 round_trip letter-page-on-a4-paper wide pwg sgray_8 $letter 360 360 $a4 5 A4 2976
+
+# A 1-bit A5 page as Ghostscript makes it for a client, a frame on its edges,
+# in a job on A4 paper: printed as it is, nothing to its right or below it.
+printf '%s\n' '<< /PageSize [420 595] >> setpagedevice 0 setgray 1 setlinewidth 1 1 418 593 rectstroke' \
+  '/Times-Roman findfont 24 scalefont setfont 72 500 moveto (A5) show 300 40 60 60 rectfill showpage' >"$work/a5.ps"
+if gs -q -dSAFER -dNOPAUSE -dBATCH -dNOPLATFONTS -sDEVICE=pwgraster -r180 -dcupsColorSpace=3 -dcupsBitsPerColor=1 \
+     -sOutputFile="$work/a5.pwg" -f "$work/a5.ps" 2>"$work/a5.gs.log"; then
+  print_page black-a5-page-on-a4-paper wide image/pwg-raster "$work/a5.pwg" 180 $a4 3 A4 2976
+else
+  fail "Ghostscript made no A5 page: $(cat "$work/a5.gs.log")"
+fi
 finish
