@@ -169,8 +169,11 @@ def preview_and_print(browser, label, path, options, expected_text):
     count = int(match.group(1)) if match else -1
     pictures = browser.find(".pages img")
     check(count > 0 and len(pictures) == count, f"{label}: {len(pictures)} pictures for \"{count_text}\"")
-    loaded = browser.run("return Array.from(document.querySelectorAll('.pages img'))"
-                         ".map(i => i.complete && i.naturalWidth > 0);")
+    # The pictures load after the page, on a busy machine some time after.
+    loaded_script = ("return Array.from(document.querySelectorAll('.pages img'))"
+                     ".map(i => i.complete && i.naturalWidth > 0);")
+    wait_for(lambda: all(browser.run(loaded_script) or [False]))
+    loaded = browser.run(loaded_script)
     check(loaded and all(loaded), f"{label}: pictures that did not load: {loaded}")
     # Every page has ink: the dots darker than mid-grey, counted in a canvas,
     # with the box around them and the picture's own size.
