@@ -23,6 +23,8 @@
 #include "tests/app/picture_files.h"
 #include "tests/app/picture_properties.h"
 #include "tests/app/raster_properties.h"
+#include "tests/support/kept_inputs.h"
+#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 #include "view/page_images.h"
 
@@ -247,12 +249,7 @@ TEST(PrintPicture, DrawnBackWhereItWasPlacedOnceACopy) {
 
 // The seeds of fuzz_picture and the inputs that once failed it.
 TEST(PicturePage, KeptFuzzInputsKeepTheChecks) {
-  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_APP_TESTS_DIR, {"picture-corpus"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path);
-    EXPECT_EQ(check_picture_page(kanaprint::tests::bytes_of(bytes)), "") << path;
-  }
+  kanaprint::tests::expect_kept_inputs_pass(KANAPRINT_APP_TESTS_DIR, {"picture-corpus"}, check_picture_page);
 }
 
 ssize_t keep_raster(void* context, unsigned char* bytes, std::size_t length) {
@@ -391,12 +388,7 @@ TEST(PrintRaster, RefusesWhatItCannotPrint) {
 
 // The seeds of fuzz_raster and the inputs that once failed it.
 TEST(PrintRaster, KeptFuzzInputsKeepTheChecks) {
-  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_APP_TESTS_DIR, {"raster-corpus"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path);
-    EXPECT_EQ(check_raster_document(kanaprint::tests::bytes_of(bytes)), "") << path;
-  }
+  kanaprint::tests::expect_kept_inputs_pass(KANAPRINT_APP_TESTS_DIR, {"raster-corpus"}, check_raster_document);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "setup/prologue.h"
 #include "tests/cups/filter_properties.h"
 #include "tests/support/in_memory.h"
+#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 
 namespace kanaprint {
@@ -435,12 +436,8 @@ TEST(Failure, EndlessTextIntoAFullDeviceEndsTheJob) {
 
 // The fuzz target's seeds and the inputs that once failed it.
 TEST(Fuzz, KeptInputsKeepTheChecks) {
-  const auto inputs = tests::kept_inputs(KANAPRINT_CUPS_TESTS_DIR, {"corpus", "regressions"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = tests::read_file(path);
-    EXPECT_EQ(tests::check_cups_filter(tests::bytes_of(bytes), kPpd), "") << path;
-  }
+  tests::expect_kept_inputs_pass(KANAPRINT_CUPS_TESTS_DIR, {"corpus", "regressions"},
+                                 [](std::span<const std::uint8_t> bytes) { return tests::check_cups_filter(bytes, kPpd); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 #include "tests/text/text_properties.h"
 
@@ -12,12 +13,7 @@ namespace kanaprint::text {
 namespace {
 
 TEST(TextJob, KeptFuzzInputsKeepTheChecks) {
-  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_TEXT_TESTS_DIR, {"corpus/text", "regressions/text"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path);
-    EXPECT_EQ(tests::check_text_job(kanaprint::tests::bytes_of(bytes)), "") << path;
-  }
+  kanaprint::tests::expect_kept_inputs_pass(KANAPRINT_TEXT_TESTS_DIR, {"corpus/text", "regressions/text"}, tests::check_text_job);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/in_memory.h"
+#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 #include "text/text_job.h"
 #include "tests/text/user_kanji_replay.h"
@@ -273,13 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, UserKanjiJob, ::testing::ValuesIn(kJobs),
 
 // The fuzz target's seeds and the inputs that once failed it.
 TEST(UserKanji, KeptFuzzInputsKeepTheChecks) {
-  const auto inputs =
-      kanaprint::tests::kept_inputs(KANAPRINT_TEXT_TESTS_DIR, {"corpus/user_kanji", "regressions/user_kanji"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path);
-    EXPECT_EQ(tests::check_user_kanji_job(bytes_of(bytes)), "") << path;
-  }
+  kanaprint::tests::expect_kept_inputs_pass(KANAPRINT_TEXT_TESTS_DIR, {"corpus/user_kanji", "regressions/user_kanji"}, tests::check_user_kanji_job);
 }
 
 }  // namespace

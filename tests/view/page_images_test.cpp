@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "glyphs/fonts.h"
+#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 #include "tests/view/picture_properties.h"
 #include "view/page_images.h"
@@ -144,12 +145,7 @@ TEST(PageImages, AFontThatDoesNotLoadIsAnError) {
 
 // The seeds of fuzz_view_pages and the inputs that once failed it.
 TEST(PagePictures, KeptFuzzInputsKeepTheChecks) {
-  const auto inputs = kanaprint::tests::kept_inputs(KANAPRINT_VIEW_TESTS_DIR, {"corpus-pages"});
-  ASSERT_FALSE(inputs.empty());
-  for (const std::string& path : inputs) {
-    const std::string bytes = kanaprint::tests::read_file(path);
-    EXPECT_EQ(tests::check_pictures(kanaprint::tests::bytes_of(bytes)), "") << path;
-  }
+  kanaprint::tests::expect_kept_inputs_pass(KANAPRINT_VIEW_TESTS_DIR, {"corpus-pages"}, tests::check_pictures);
 }
 
 }  // namespace
