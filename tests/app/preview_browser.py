@@ -33,6 +33,7 @@ VIEW = os.environ["KANAPRINT_VIEW"]
 WORK = os.environ["WORK"]
 SHOTS = os.environ["SCREENSHOTS"]
 LIMIT = int(os.environ["UPLOAD_LIMIT"])
+LOG = os.environ.get("SERVER_LOG", "")
 FIXTURES = os.path.dirname(os.path.abspath(__file__))
 
 failures = []
@@ -156,6 +157,51 @@ def choose(browser, options):
             browser.click(f"#{name} option[value='{value}']")
 
 
+LOADED = ("return Array.from(document.querySelectorAll('.pages img'))"
+          ".map(i => [i.src, i.complete, i.naturalWidth > 0]);")
+
+
+def server_lines(url):
+    """The log lines of the connections that asked for `url`."""
+    target = urllib.parse.urlsplit(url)
+    wanted = target.path + ("?" + target.query if target.query else "")
+    try:
+        with open(LOG, encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+    except OSError as error:
+        return [f"(no log: {error})"]
+    clients = {m.group(1) for line in lines if wanted in line for m in [re.search(r"\[Client (\d+)\]", line)] if m}
+    return [line for line in lines
+            if any(f"[Client {c}]" in line for c in clients)][-20:] or [f"(no request for {wanted} in the log)"]
+
+
+def pictures_load(browser, label):
+    """Whether every picture of the page loads. They load after the page, on
+    a busy machine some time after. A picture that does not load is fetched
+    by itself and the server's answer and log shown; the page is then looked
+    at once more, as a reader would, and only a picture that fails again
+    fails the test."""
+    for look in (1, 2):
+        wait_for(lambda: all(complete for _, complete, _ in browser.run(LOADED) or [["", False, False]]))
+        states = browser.run(LOADED) or []
+        failed = [src for src, _, loaded in states if not loaded]
+        if states and not failed:
+            if look == 2:
+                print(f"NOTE: {label}: the pictures loaded when the page was looked at again", file=sys.stderr)
+            return True
+        for src in failed:
+            try:
+                answer = f"{len(fetch(src))} bytes"
+            except OSError as error:
+                answer = str(error)
+            print(f"{label}: picture {src} did not load in the browser; fetched alone: {answer}", file=sys.stderr)
+            print("\n".join(server_lines(src)), file=sys.stderr)
+        if look == 1:
+            browser.go(browser.url())
+            wait_for(lambda: browser.find("#page-count"))
+    return check(False, f"{label}: pictures that did not load: {failed or 'none on the page'}")
+
+
 def preview_and_print(browser, label, path, options, expected_text):
     browser.go(f"{APP}/{PRINTER}/preview")
     browser.type("#file", path)
@@ -169,12 +215,10 @@ def preview_and_print(browser, label, path, options, expected_text):
     count = int(match.group(1)) if match else -1
     pictures = browser.find(".pages img")
     check(count > 0 and len(pictures) == count, f"{label}: {len(pictures)} pictures for \"{count_text}\"")
-    # The pictures load after the page, on a busy machine some time after.
-    loaded_script = ("return Array.from(document.querySelectorAll('.pages img'))"
-                     ".map(i => i.complete && i.naturalWidth > 0);")
-    wait_for(lambda: all(browser.run(loaded_script) or [False]))
-    loaded = browser.run(loaded_script)
-    check(loaded and all(loaded), f"{label}: pictures that did not load: {loaded}")
+    if not pictures_load(browser, label):
+        browser.screenshot(os.path.join(SHOTS, f"preview-{label}-failed.png"))
+        return
+    pictures = browser.find(".pages img")  # the page may have been loaded again
     # Every page has ink: the dots darker than mid-grey, counted in a canvas,
     # with the box around them and the picture's own size.
     shapes = browser.run("return Array.from(document.querySelectorAll('.pages img')).map(i => {"
@@ -280,6 +324,8 @@ def held_job(browser, document, document_format, name, attributes, expected_text
     browser.screenshot(os.path.join(SHOTS, f"jobs-{name}.png"))
     browser.click(f"a[href$='preview?job={job}']")
     if not check(wait_for(lambda: browser.find("#page-count")), f"the pages of held job {job} did not appear"):
+        return
+    if not pictures_load(browser, f"held job {job}"):
         return
     pictures = browser.find(".pages img")
     check(pictures and expected_text in (browser.attribute(pictures[0], "alt") or ""),

@@ -17,7 +17,7 @@ app_options=(-o preview-upload-limit=$limit)
 start_app
 add_printer narrow escp-kanji-80
 
-APP_URL="http://127.0.0.1:$port" PRINTER=narrow DEVICE_DIR="$work/narrow" WORK="$work" UPLOAD_LIMIT=$limit \
+SERVER_LOG="$work/state/kanaprint-app.log" APP_URL="http://127.0.0.1:$port" PRINTER=narrow DEVICE_DIR="$work/narrow" WORK="$work" UPLOAD_LIMIT=$limit \
   SCREENSHOTS="${KANAPRINT_SCREENSHOTS:-$work/screenshots}" \
   python3 "$KANAPRINT_SOURCE/tests/app/preview_browser.py" || fail "the preview page in the browser"
 
