@@ -18,10 +18,27 @@ namespace kanaprint::sjis {
 // outside 40..FC gives a cell outside 21..7E, which callers refuse where
 // they need a real character (7F itself gives cell 60, by the rule above).
 
-// Lead bytes of two-byte characters in the standard set (rows 21..7E).
+// Lead bytes of two-byte characters in the standard set (rows 21..7E), the
+// rows the printer's kanji mode prints: the filter takes no other byte for a
+// lead.
 constexpr bool is_lead(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 
-// The odd JIS row of lead byte `lead` (a lead byte of is_lead).
+// Lead bytes of two-byte codes in the Windows form of Shift_JIS, which texts
+// from other systems are written in: is_lead's and F0..FC, on which the
+// arithmetic goes on past row 7E. F0..F9 (rows 7F..92) are the user-defined
+// area, whose codes are no character of any table, and FA..FC (rows 93..98)
+// hold the IBM extension kanji. A decoder of such texts takes a pair with
+// one of these leads as one character, found or invalid, where the filter
+// passes the two bytes on as they stand.
+constexpr bool is_windows_lead(std::uint8_t b) { return is_lead(b) || (b >= 0xF0 && b <= 0xFC); }
+
+// The Windows lead bytes of the user-defined area.
+constexpr bool is_user_area_lead(std::uint8_t b) { return b >= 0xF0 && b <= 0xF9; }
+
+// Trail bytes of a two-byte code: 40..FC without 7F.
+constexpr bool is_trail(std::uint8_t t) { return t >= 0x40 && t <= 0xFC && t != 0x7F; }
+
+// The odd JIS row of lead byte `lead` (a lead byte of is_windows_lead).
 constexpr std::uint8_t row_of(std::uint8_t lead) {
   return static_cast<std::uint8_t>((lead <= 0x9F ? lead - 0x71 : lead - 0xB1) * 2 + 1);
 }
@@ -52,5 +69,7 @@ static_assert(to_jis(0x88, 0x9F).row == 0x30 && to_jis(0x88, 0x9F).cell == 0x21)
 static_assert(to_jis(0x83, 0x41).row == 0x25 && to_jis(0x83, 0x41).cell == 0x22);  // ア
 static_assert(to_jis(0xEF, 0xFC).row == 0x7E && to_jis(0xEF, 0xFC).cell == 0x7E);  // last code
 static_assert(to_jis(0x88, 0x7F).cell == 0x60);
+static_assert(row_of(0xF0) == 0x7F && row_of(0xF9) == 0x91 && row_of(0xFA) == 0x93 && row_of(0xFC) == 0x97);
+static_assert(!is_windows_lead(0xA0) && !is_windows_lead(0xDF) && !is_windows_lead(0xFD) && is_windows_lead(0xEF));
 
 }  // namespace kanaprint::sjis

@@ -186,21 +186,21 @@ std::size_t Decoder::run(std::span<const std::uint8_t> text, char32_t*& o, bool 
           ++p;
           continue;
         }
-        const bool lead = in(b, 0x81, 0x9F) || in(b, 0xE0, 0xFC);
+        const bool lead = sjis::is_windows_lead(b);
         if (lead && !have(2)) {
           if (!last) return static_cast<std::size_t>(p - begin);
           *o++ = kInvalid;
           ++p;
           continue;
         }
-        if (!lead || !(in(p[1], 0x40, 0x7E) || in(p[1], 0x80, 0xFC))) {  // 80, A0, FD..FF
+        if (!lead || !sjis::is_trail(p[1])) {  // 80, A0, FD..FF, or a lead byte before a byte of no pair
           *o++ = kInvalid;
           ++p;
           continue;
         }
-        // Lead bytes F0..F9 are the user-defined area: no character.
+        // The user-defined area holds no character.
         const sjis::Pair pair = sjis::to_jis(b, p[1]);
-        *o++ = or_invalid(in(b, 0xF0, 0xF9) ? 0 : two_byte_character(pair.row, pair.cell));
+        *o++ = or_invalid(sjis::is_user_area_lead(b) ? 0 : two_byte_character(pair.row, pair.cell));
         p += 2;
       }
       break;
