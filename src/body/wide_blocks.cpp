@@ -27,25 +27,35 @@ namespace {
 
 // The tables of the writer (plain data, built at compile time).
 //
-// kExpand[c]: eight bytes d0..d7 of a group with a command before each
-// byte i whose bit is set in c. The shuffle's source holds the data bytes
-// at 0..7 and the second byte of each one's command at 8..15; a slot of
-// 80 takes FS (the blend below puts it there, as the shuffle gives 0).
+// A row of the shuffle slots that write a group of eight bytes d0..d7
+// with a command before each byte i for which `begins(i)`: the slot of its
+// FS, that of its second byte `second(i)`, then i. Returns the row's length.
+using Row = std::array<std::uint8_t, 32>;
+template <class Begins, class Second>
+constexpr unsigned expand_row(Row& row, std::uint8_t fs, Begins begins, Second second) {
+  unsigned at = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (begins(i)) {
+      row[at++] = fs;
+      row[at++] = second(i);
+    }
+    row[at++] = static_cast<std::uint8_t>(i);
+  }
+  return at;
+}
+
+// kExpand[c]: a group with a command before each byte i whose bit is set
+// in c. The shuffle's source holds the data bytes at 0..7 and the second
+// byte of each one's command at 8..15; a slot of 80 takes FS (the blend
+// below puts it there, as the shuffle gives 0).
 struct Expand {
-  alignas(32) std::array<std::array<std::uint8_t, 32>, 256> slots;
+  alignas(32) std::array<Row, 256> slots;
 };
 constexpr Expand kExpand = [] {
   Expand table{};
-  for (unsigned c = 0; c < 256; ++c) {
-    unsigned at = 0;
-    for (unsigned i = 0; i < 8; ++i) {
-      if ((c >> i) & 1) {
-        table.slots[c][at++] = 0x80;
-        table.slots[c][at++] = static_cast<std::uint8_t>(8 + i);
-      }
-      table.slots[c][at++] = static_cast<std::uint8_t>(i);
-    }
-  }
+  for (unsigned c = 0; c < 256; ++c)
+    expand_row(table.slots[c], 0x80, [c](unsigned i) { return ((c >> i) & 1) != 0; },
+               [](unsigned i) { return static_cast<std::uint8_t>(8 + i); });
   return table;
 }();
 
@@ -65,6 +75,32 @@ constexpr Compress kCompress = [] {
         ++at;
       }
     }
+  }
+  return table;
+}();
+
+// kRuns[k]: a group of a block whose kanji runs and runs of single bytes
+// follow one another with nothing dropped, a command before each run: bit
+// 0 of k is set when the byte before the group is a kanji byte, bit 1 + i
+// when byte i is. The shuffle's source holds the data
+// bytes at 0..7 and FS, & and . at 8, 9 and 10: a byte that begins a kanji
+// run takes FS & before it, one that begins single bytes FS . (the runs
+// alternate, so the command follows from the bits alone). The row's last
+// byte, past the group's output (at most 24 bytes), holds that output's
+// length; the shuffle puts a byte of no consequence there.
+inline constexpr std::uint8_t kRunsFs = 8, kRunsKanji = 9, kRunsSingle = 10;
+inline constexpr unsigned kRunsLength = 31;
+struct Runs {
+  alignas(32) std::array<Row, 512> slots;
+};
+constexpr Runs kRuns = [] {
+  Runs table{};
+  for (unsigned k = 0; k < 512; ++k) {
+    const auto kanji = [k](unsigned i) { return ((k >> (i + 1)) & 1) != 0; };
+    const unsigned length = expand_row(
+        table.slots[k], kRunsFs, [k, kanji](unsigned i) { return kanji(i) != (((k >> i) & 1) != 0); },
+        [kanji](unsigned i) { return kanji(i) ? kRunsKanji : kRunsSingle; });
+    table.slots[k][kRunsLength] = static_cast<std::uint8_t>(length);
   }
   return table;
 }();
@@ -193,7 +229,7 @@ template <bool kDrops>
       }
       const V slots = _mm256_load_si256(reinterpret_cast<const V*>(kExpand.slots[spread].data()));
       store(dst, _mm256_blendv_epi8(_mm256_shuffle_epi8(source, slots), fs, slots));
-      dst += std::popcount(kept) + 2 * std::popcount(changes);
+      dst += static_cast<unsigned>(std::popcount(kept) + 2 * std::popcount(changes));
     }
   }
   return dst;
@@ -404,11 +440,16 @@ struct Clean {
 
 // EUC-JP: every byte below 80 but ESC, or A1..FE; the runs of A1..FE are
 // of even length, but for one that the block's end cuts.
+// The bytes that no clean block holds, ESC, 80..A0 (below A1 as signed
+// bytes) and FF, are looked for in both halves at once.
+[[gnu::always_inline]] inline V is_euc_stray(V x) {
+  return _mm256_or_si256(_mm256_or_si256(equal(x, kEsc), equal(x, 0xFF)), _mm256_cmpgt_epi8(splat(0xA1), x));
+}
 [[gnu::always_inline]] inline Clean clean_euc(const V (&v)[2]) {
+  const V stray = _mm256_or_si256(is_euc_stray(v[0]), is_euc_stray(v[1]));
+  if (!_mm256_testz_si256(stray, stray)) return {0, 0};
   const std::uint64_t high = bits(v[0], v[1]);
-  const std::uint64_t lead = mask<is_euc_lead>(v);
-  const std::uint64_t esc = mask<is_esc>(v);
-  return clean_block((~high | lead) & ~esc, high, high);
+  return clean_block(~std::uint64_t{0}, high, high);
 }
 
 // Shift_JIS: each lead (81..9F, E0..EF, alternating in their runs) before
@@ -434,24 +475,68 @@ struct Clean {
                              bytes_of(static_cast<std::uint32_t>((leads << 1) >> (32 * half))));
 }
 
+// Writes the 64 bytes `data` of a block with nothing dropped, a command
+// before each byte that begins a run: `runs` holds, at bit 1 + i, whether
+// byte i is a kanji byte, and at bit 0 whether the byte before the block
+// was. Each group of eight bytes is one shuffle by its row of kRuns.
+[[gnu::always_inline]] inline std::uint8_t* write_runs(const V (&data)[2], std::uint64_t runs_low, bool last_kanji,
+                                                       std::uint8_t* dst) {
+  const V commands = _mm256_set1_epi64x(static_cast<long long>(
+      std::uint64_t{kFs} | std::uint64_t{kKanjiOn[1]} << 8 | std::uint64_t{kKanjiOff[1]} << 16));
+  static_assert(kRunsFs == 8 && kRunsKanji == 9 && kRunsSingle == 10, "the commands' place in the source");
+  static_assert(kKanjiOn[0] == kFs && kKanjiOff[0] == kFs);
+  for (unsigned half = 0; half < 2; ++half) {
+    const V low = _mm256_unpacklo_epi64(data[half], commands);   // groups 0 and 2 of the half
+    const V high = _mm256_unpackhi_epi64(data[half], commands);  // groups 1 and 3
+    const V groups[4] = {_mm256_permute2x128_si256(low, low, 0x00), _mm256_permute2x128_si256(high, high, 0x00),
+                         _mm256_permute2x128_si256(low, low, 0x11), _mm256_permute2x128_si256(high, high, 0x11)};
+    for (unsigned q = 0; q < 4; ++q) {
+      const unsigned at = 32 * half + 8 * q;
+      // Nine bits: the byte before the group and its eight; the last
+      // group's ninth is the block's last byte.
+      const unsigned row = at < 56 ? static_cast<unsigned>(runs_low >> at) & 0x1FF
+                                   : static_cast<unsigned>(runs_low >> at) | unsigned{last_kanji} << 8;
+      const std::uint8_t* slots = kRuns.slots[row].data();
+      store(dst, _mm256_shuffle_epi8(groups[q], _mm256_load_si256(reinterpret_cast<const V*>(slots))));
+      dst += slots[kRunsLength];
+    }
+  }
+  return dst;
+}
+
 // Writes a clean block: the bytes as `Data` makes them, and a command
 // before each that begins a run (FS & before a kanji run, FS . before
-// single bytes).
+// single bytes). The last byte of a block that keeps 63 is written as part
+// of the run before it, and taken back.
 template <void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)[2])>
 [[gnu::always_inline]] inline std::uint8_t* write_clean(const std::uint8_t* p, const V (&v)[2], const Clean& c,
                                                         Run& run, std::uint8_t* dst) {
-  const std::uint64_t within = c.kept == 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> 1;
-  std::uint64_t changes = (c.pairs ^ ((c.pairs << 1) | std::uint64_t{run == Run::Kanji})) & within;
-  changes |= std::uint64_t{run == Run::Kana};  // the first byte leaves the katakana run
-  run = (c.pairs >> (c.kept - 1)) & 1 ? Run::Kanji : Run::Single;
+  const bool first_kanji = c.pairs & 1;
+  // Before the block: a kanji run, or a katakana run that a single byte
+  // leaves as it leaves a kanji run.
+  const bool before = run == Run::Kanji || (run == Run::Kana && !first_kanji);
+  const bool last_kanji = (c.pairs >> (c.kept - 1)) & 1;
+  run = last_kanji ? Run::Kanji : Run::Single;
   V data[2];
   Data(p, v, c.pairs, data);
-  return write_planned(data, c.pairs, Plan{within, changes, c.kept, run}, dst);
+  const std::uint64_t runs_low = (c.pairs << 1) | std::uint64_t{before};  // bits 0..63 of the runs
+  const std::uint64_t changes = runs_low ^ (c.pairs | (std::uint64_t{last_kanji} << 63));
+  if (changes == 0) {  // no run begins (all single bytes, or all kanji)
+    store(dst, data[0]);
+    store(dst + 32, data[1]);
+    return dst + c.kept;
+  }
+  return write_runs(data, runs_low, last_kanji, dst) - (64 - c.kept);
 }
 
 template <Clean (*Classify)(const V (&)[2]), void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)[2]),
           unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
-void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
+void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint8_t*& dst_ref, Run& run_ref) {
+  // Local copies: a store through dst could otherwise be the caller's
+  // pointers, which the compiler would reload and store for every block.
+  const std::uint8_t* p = p_ref;
+  std::uint8_t* dst = dst_ref;
+  Run run = run_ref;
   while (static_cast<std::size_t>(end - p) >= kLookahead) {
     const V v[2] = {load(p), load(p + 32)};
     const Clean c = Classify(v);
@@ -461,9 +546,12 @@ void convert_wide(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*
       continue;
     }
     const unsigned taken = Wide(p, run, dst);
-    if (taken == 0) return;
+    if (taken == 0) break;
     p += taken;
   }
+  p_ref = p;
+  dst_ref = dst;
+  run_ref = run;
 }
 
 [[gnu::always_inline]] inline std::uint64_t equal_bits(const V (&v)[2], int b) {
@@ -522,12 +610,16 @@ void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint
   convert_wide<clean_sjis, sjis_data, sjis_block>(p, end, dst, run);
 }
 
-void jis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst) {
+void jis_wide_blocks(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint8_t*& dst_ref) {
+  const std::uint8_t* p = p_ref;  // local copies, as in convert_wide
+  std::uint8_t* dst = dst_ref;
   while (static_cast<std::size_t>(end - p) >= kLookahead) {
     const unsigned taken = jis_block(p, dst);
-    if (taken == 0) return;
+    if (taken == 0) break;
     p += taken;
   }
+  p_ref = p;
+  dst_ref = dst;
 }
 
 KANAPRINT_AVX2_END
