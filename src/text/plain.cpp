@@ -3,9 +3,11 @@
 // classed in vector code, and the kanji pairs are found among the high
 // bytes with bit arithmetic on the block's masks, so that runs of ASCII and
 // kanji that change every few bytes stay in the same loop; the same masks
-// tell where the lines end. UTF-8 goes a
-// character at a time through the one JIS X 0208 table as it is indexed by
-// three-byte sequences, four of them at a time where it can.
+// tell where the lines end. UTF-8 goes through the one JIS X 0208 table as
+// it is indexed by three-byte sequences: 64 bytes of ASCII and such
+// characters mixed in one loop from lead to lead, and where a block is not
+// all of them, a run of ASCII a vector at a time and a run of kanji four
+// characters at a time.
 #include "text/plain.h"
 
 #include <immintrin.h>  // SSE2 (every x86-64 processor), AVX2 (most)
