@@ -554,14 +554,41 @@ void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint
   run_ref = run;
 }
 
-[[gnu::always_inline]] inline std::uint64_t equal_bits(const V (&v)[2], int b) {
-  return bits(equal(v[0], b), equal(v[1], b));
-}
-
 // `n` bytes as they are, in 32-byte stores.
 [[gnu::always_inline]] inline std::uint8_t* copy_text(const std::uint8_t* src, unsigned n, std::uint8_t* dst) {
   for (unsigned i = 0; i < n; i += 32) store(dst + i, load(src + i));
   return dst + n;
+}
+
+// A block's byte masks moved up by `n` bytes (1 or 2): byte i takes byte
+// i - n, the first bytes 0.
+template <int n>
+[[gnu::always_inline]] inline void shift_up(const V (&m)[2], V (&out)[2]) {
+  out[0] = _mm256_alignr_epi8(m[0], _mm256_permute2x128_si256(m[0], m[0], 0x08), 16 - n);  // [0, low lane]
+  out[1] = _mm256_alignr_epi8(m[1], _mm256_permute2x128_si256(m[1], m[0], 0x03), 16 - n);  // [m[0]'s high, low]
+}
+
+// Writes the bytes of `data` whose bits are set in `kept`, in order: each
+// group of eight by one 16-byte shuffle of its kCompress row, which packs
+// the group's kept bytes at its own place in the lane (0 or 8), stored as
+// eight bytes. The stores may reach eight bytes past what is written.
+[[gnu::always_inline]] inline std::uint8_t* write_kept(const V (&data)[2], std::uint64_t kept, std::uint8_t* dst) {
+  for (unsigned half = 0; half < 2; ++half) {
+    const __m128i lanes[2] = {_mm256_castsi256_si128(data[half]), _mm256_extracti128_si256(data[half], 1)};
+    for (unsigned lane = 0; lane < 2; ++lane) {
+      for (unsigned group = 0; group < 2; ++group) {
+        const unsigned k = static_cast<unsigned>(kept >> (32 * half + 16 * lane + 8 * group)) & 0xFF;
+        const __m128i packed = _mm_shuffle_epi8(
+            lanes[lane], _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress.slots[k].data())));
+        if (group == 0)
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
+        else
+          _mm_storeh_pd(reinterpret_cast<double*>(dst), _mm_castsi128_pd(packed));
+        dst += static_cast<unsigned>(std::popcount(k));
+      }
+    }
+  }
+  return dst;
 }
 
 // JIS text: a block in which every ESC begins one of the designations that
@@ -569,34 +596,56 @@ void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint
 // the escape scan decides from its own three bytes (the rules before it in
 // the scan's order fail at its first or second byte). Each becomes its
 // command, FS & for the kanji sets and FS . for the others: its ESC is
-// dropped and its two bytes replaced, and the block is written by the
-// shuffles of write_groups. The block stops before any other ESC (the scan
-// takes it, and ESC ( I, after which katakana are raised), and before a
-// designation that its end cuts.
+// dropped and its two bytes replaced, and the block is written by
+// write_kept. The block stops before any other ESC (the scan takes it, and
+// ESC ( I, after which katakana are raised), and before a designation that
+// its end cuts.
 [[gnu::always_inline]] inline unsigned jis_block(const std::uint8_t* p, std::uint8_t*& dst) {
   const V v[2] = {load(p), load(p + 32)};
-  const V first[2] = {load(p + 1), load(p + 33)};
-  const V second[2] = {load(p + 2), load(p + 34)};
   const std::uint64_t esc = mask<is_esc>(v);
-  const std::uint64_t kanji = esc & equal_bits(first, '$') & (equal_bits(second, 'B') | equal_bits(second, '@'));
-  const std::uint64_t roman = esc & equal_bits(first, '(') & (equal_bits(second, 'B') | equal_bits(second, 'J'));
-  const std::uint64_t stops = (esc & ~(kanji | roman)) | ((kanji | roman) & (std::uint64_t{3} << 62));
+  if (esc == 0) {  // text alone
+    store(dst, v[0]);
+    store(dst + 32, v[1]);
+    dst += 64;
+    return 64;
+  }
+  // Byte masks at each designation's ESC: all of them, and the kanji sets.
+  V designates[2];
+  V kanji[2];
+  for (unsigned half = 0; half < 2; ++half) {
+    const V first = load(p + 1 + 32 * half);
+    const V second = load(p + 2 + 32 * half);
+    const V at_esc = equal(v[half], kEsc);
+    const V b = equal(second, 'B');
+    kanji[half] = _mm256_and_si256(_mm256_and_si256(at_esc, equal(first, '$')), _mm256_or_si256(b, equal(second, '@')));
+    const V roman = _mm256_and_si256(_mm256_and_si256(at_esc, equal(first, '(')), _mm256_or_si256(b, equal(second, 'J')));
+    designates[half] = _mm256_or_si256(kanji[half], roman);
+  }
+  const std::uint64_t designations = bits(designates[0], designates[1]);
+  const std::uint64_t stops = (esc & ~designations) | (designations & (std::uint64_t{3} << 62));
   const unsigned length = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : 64u;
   const std::uint64_t within = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-  const std::uint64_t designations = (kanji | roman) & within;
-  if (designations == 0) {  // text alone
+  if ((designations & within) == 0) {  // text alone, up to an ESC the scan takes
     dst = copy_text(p, length, dst);
     return length;
   }
-  const Plan plan{within & ~designations, 0, length, Run::Single};
+  // The byte after each designation's ESC becomes FS, the next & or .
+  // ('&' and '.' differ in bit 08 alone). Designations past the block's
+  // length change only bytes that are not written.
+  static_assert(kKanjiOn[0] == kFs && kKanjiOff[0] == kFs && (kKanjiOn[1] ^ kKanjiOff[1]) == 0x08);
+  V second_bytes[2];
+  V third_bytes[2];
+  V kanji_thirds[2];
+  shift_up<1>(designates, second_bytes);
+  shift_up<2>(designates, third_bytes);
+  shift_up<2>(kanji, kanji_thirds);
   V data[2];
   for (unsigned half = 0; half < 2; ++half) {
-    const auto at = [&](std::uint64_t m) { return bytes_of(static_cast<std::uint32_t>(m >> (32 * half))); };
-    data[half] = _mm256_blendv_epi8(v[half], splat(kKanjiOn[0]), at(designations << 1));
-    data[half] = _mm256_blendv_epi8(data[half], splat(kKanjiOn[1]), at((kanji & designations) << 2));
-    data[half] = _mm256_blendv_epi8(data[half], splat(kKanjiOff[1]), at((roman & designations) << 2));
+    const V command = _mm256_xor_si256(splat(kKanjiOff[1]), _mm256_and_si256(kanji_thirds[half], splat(0x08)));
+    data[half] = _mm256_blendv_epi8(_mm256_blendv_epi8(v[half], splat(kFs), second_bytes[half]), command,
+                                    third_bytes[half]);
   }
-  dst = write_groups<true>(data, data, plan, dst);
+  dst = write_kept(data, within & ~designations, dst);
   return length;
 }
 
