@@ -36,6 +36,24 @@ std::uint8_t* put(std::uint8_t* dst, const std::uint8_t (&bytes)[N]) {
 // 80 or above, as the web's decoders treat a bad pair.
 constexpr bool is_jis_byte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
+constexpr bool is_euc_lead(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+
+// Whether the EUC-JP ESC at p, of the text, is one that no pattern of the
+// escape scan can take: in JIS form the byte after it is not $, & or (.
+// That holds when the next byte is such a byte below 80; a single byte of
+// 80..A0 or FF; SS2 (ESC ( I comes first); a lead byte before a cell, whose
+// kanji come after ESC $ B, or before a byte below 80, which is read
+// again and is no pattern's first byte either. It does not hold, or is not
+// known, after SS3 or a lead that drop the bytes they take, or when the
+// next two bytes are not here.
+bool is_lone_euc_esc(const std::uint8_t* p, const std::uint8_t* end) {
+  if (end - p < 3) return false;
+  const std::uint8_t next = p[1];
+  if (next < 0x80) return std::find(std::begin(kPatternStarts), std::end(kPatternStarts), next) == std::end(kPatternStarts);
+  if (next == 0x8F) return false;
+  return !is_euc_lead(next) || p[2] < 0x80 || is_euc_lead(p[2]);
+}
+
 }  // namespace
 
 // Whole blocks of text, from the state of single bytes or of kanji; the
@@ -121,6 +139,12 @@ std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8
       if (p == end) break;
     }
     const std::uint8_t b = *p;
+    if (kToEsc && b == kEsc && path_ != Path::Bytes && is_lone_euc_esc(p, end)) {
+      // Dropped by the scan; as a single byte, it ends a kanji or katakana run.
+      ++p;
+      dst = put_run<Form>(Run::Single, dst);
+      continue;
+    }
     if (kToEsc && (b == kEsc || (b == 0x8E && p + 1 != end && p[1] == kEsc))) break;
     ++p;
     if (b == 0x8F) {  // SS3: the two bytes after it, never the line feed
