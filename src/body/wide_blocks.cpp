@@ -371,20 +371,29 @@ template <V (*Test)(V)>
 
 // Shift_JIS pairs to JIS at any position: each byte is mapped both as a
 // lead (with the byte after it, `next`) and as a trail, and `leads` and
-// `trails` choose. The arithmetic is base/sjis.h's: a trail above 7F first
-// drops by one; from 9E on it is a cell of the even row (t - 7D, and the
-// row one up), below that of the odd row (t - 1F); the odd row of a lead
-// is 2 * (lead - 71) + 1, or 2 * (lead - B1) + 1 from E0 on.
-[[gnu::always_inline]] inline V step(V t) { return _mm256_add_epi8(t, _mm256_cmpgt_epi8(_mm256_setzero_si256(), t)); }  // -1 above 7F
-[[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, splat(0x9E)), t); }
+// `trails` choose. The arithmetic is base/sjis.h's, folded for bytes: a
+// trail's cell is t - 1F, one less from 80 on, and 5E less again from 9F
+// on (the even row); a lead's row is 2 * lead + 1F, or 2 * lead + 9F from
+// E0 on (both as bytes, modulo 256), and one more when its trail is in the
+// even row. Leads are 81..9F and E0..EF, so as signed bytes those from E0
+// on are the ones above DF.
+[[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, splat(0x9F)), t); }
 
 [[gnu::always_inline]] inline V sjis_to_jis(V v, V next, V leads, V trails) {
-  const V t = step(v);
-  const V cell = _mm256_sub_epi8(_mm256_sub_epi8(t, splat(0x1F)), _mm256_and_si256(even_row(t), splat(0x5E)));
-  const V upper = _mm256_cmpeq_epi8(_mm256_max_epu8(v, splat(0xE0)), v);
-  const V base = _mm256_sub_epi8(v, _mm256_add_epi8(splat(0x71), _mm256_and_si256(upper, splat(0x40))));
-  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(base, base), splat(1)), even_row(step(next)));
+  const V from_80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
+  const V cell = _mm256_sub_epi8(_mm256_add_epi8(v, from_80), _mm256_blendv_epi8(splat(0x1F), splat(0x7D), even_row(v)));
+  const V upper = _mm256_cmpgt_epi8(v, splat(0xDF - 0x100));
+  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(v, v), _mm256_blendv_epi8(splat(0x1F), splat(0x9F), upper)),
+                                even_row(next));
   return _mm256_blendv_epi8(_mm256_blendv_epi8(v, cell, trails), row, leads);
+}
+
+// A block's byte masks moved up by `n` bytes (1 or 2): byte i takes byte
+// i - n, the first bytes 0.
+template <int n>
+[[gnu::always_inline]] inline void shift_up(const V (&m)[2], V (&out)[2]) {
+  out[0] = _mm256_alignr_epi8(m[0], _mm256_permute2x128_si256(m[0], m[0], 0x08), 16 - n);  // [0, low lane]
+  out[1] = _mm256_alignr_epi8(m[1], _mm256_permute2x128_si256(m[1], m[0], 0x03), 16 - n);  // [m[0]'s high, low]
 }
 
 // Shift_JIS, one block; as euc_block. A lead byte (81..9F, E0..EF) takes
@@ -425,17 +434,18 @@ template <V (*Test)(V)>
 // and 63 for one whose last byte leads a pair.
 struct Clean {
   std::uint64_t pairs;
+  std::uint64_t leads;  // the first byte of each pair
   unsigned kept;
 };
 
 [[gnu::always_inline]] inline Clean clean_block(std::uint64_t singles_or_pairs, std::uint64_t can_lead,
                                                 std::uint64_t trails_fit) {
-  if (~singles_or_pairs != 0) return {0, 0};
+  if (~singles_or_pairs != 0) return {0, 0, 0};
   const std::uint64_t leads = run_leads(can_lead);
-  if ((leads << 1) & ~trails_fit) return {0, 0};
+  if ((leads << 1) & ~trails_fit) return {0, 0, 0};
   const unsigned kept = 64 - static_cast<unsigned>(leads >> 63);
   const std::uint64_t pairs = (leads | (leads << 1)) & (kept == 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> 1);
-  return {pairs, kept};
+  return {pairs, leads, kept};
 }
 
 // EUC-JP: every byte below 80 but ESC, or A1..FE; the runs of A1..FE are
@@ -447,7 +457,7 @@ struct Clean {
 }
 [[gnu::always_inline]] inline Clean clean_euc(const V (&v)[2]) {
   const V stray = _mm256_or_si256(is_euc_stray(v[0]), is_euc_stray(v[1]));
-  if (!_mm256_testz_si256(stray, stray)) return {0, 0};
+  if (!_mm256_testz_si256(stray, stray)) return {0, 0, 0};
   const std::uint64_t high = bits(v[0], v[1]);
   return clean_block(~std::uint64_t{0}, high, high);
 }
@@ -461,18 +471,19 @@ struct Clean {
 
 // A clean block as it is written, but for the commands: EUC-JP bytes with
 // the high bit cleared (the single bytes have none), Shift_JIS pairs mapped
-// by sjis_to_jis where `pairs` marks them.
+// by sjis_to_jis where `leads` marks their leads (their trails are the
+// bytes after).
 [[gnu::always_inline]] inline void euc_data(const std::uint8_t*, const V (&v)[2], std::uint64_t, V (&data)[2]) {
   data[0] = _mm256_and_si256(v[0], splat(0x7F));
   data[1] = _mm256_and_si256(v[1], splat(0x7F));
 }
-[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t pairs,
+[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
                                              V (&data)[2]) {
-  const std::uint64_t leads = run_leads(pairs);
+  const V lead_bytes[2] = {bytes_of(static_cast<std::uint32_t>(leads)), bytes_of(static_cast<std::uint32_t>(leads >> 32))};
+  V trail_bytes[2];
+  shift_up<1>(lead_bytes, trail_bytes);
   for (unsigned half = 0; half < 2; ++half)
-    data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half),
-                             bytes_of(static_cast<std::uint32_t>(leads >> (32 * half))),
-                             bytes_of(static_cast<std::uint32_t>((leads << 1) >> (32 * half))));
+    data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half), lead_bytes[half], trail_bytes[half]);
 }
 
 // Writes the 64 bytes `data` of a block with nothing dropped, a command
@@ -518,7 +529,7 @@ template <void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)
   const bool last_kanji = (c.pairs >> (c.kept - 1)) & 1;
   run = last_kanji ? Run::Kanji : Run::Single;
   V data[2];
-  Data(p, v, c.pairs, data);
+  Data(p, v, c.leads, data);
   const std::uint64_t runs_low = (c.pairs << 1) | std::uint64_t{before};  // bits 0..63 of the runs
   const std::uint64_t changes = runs_low ^ (c.pairs | (std::uint64_t{last_kanji} << 63));
   if (changes == 0) {  // no run begins (all single bytes, or all kanji)
@@ -558,14 +569,6 @@ void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint
 [[gnu::always_inline]] inline std::uint8_t* copy_text(const std::uint8_t* src, unsigned n, std::uint8_t* dst) {
   for (unsigned i = 0; i < n; i += 32) store(dst + i, load(src + i));
   return dst + n;
-}
-
-// A block's byte masks moved up by `n` bytes (1 or 2): byte i takes byte
-// i - n, the first bytes 0.
-template <int n>
-[[gnu::always_inline]] inline void shift_up(const V (&m)[2], V (&out)[2]) {
-  out[0] = _mm256_alignr_epi8(m[0], _mm256_permute2x128_si256(m[0], m[0], 0x08), 16 - n);  // [0, low lane]
-  out[1] = _mm256_alignr_epi8(m[1], _mm256_permute2x128_si256(m[1], m[0], 0x03), 16 - n);  // [m[0]'s high, low]
 }
 
 // Writes the bytes of `data` whose bits are set in `kept`, in order: each
