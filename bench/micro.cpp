@@ -286,6 +286,22 @@ void BM_HoldBody(benchmark::State& state) {
 }
 BENCHMARK(BM_HoldBody)->UseRealTime();
 
+// 128 MiB of EUC-JP text converted into a held body, as a job of two
+// copies makes it: the body's memory is first touched at the converter's
+// pace, which laying out its pages ahead keeps up with.
+void BM_HoldConvertedBody(benchmark::State& state) {
+  const auto text = euc_text();
+  for (auto _ : state) {
+    BodyWriter writer(BodyWriter::Mode::Hold, nullptr, stderr);
+    writer.start();
+    BodyConverter converter(kEucJp, 0, stderr);
+    for (int i = 0; i < 128; ++i) converter.feed(text, writer);
+    converter.finish(writer);
+  }
+  count_bytes(state, 128 * text.size());
+}
+BENCHMARK(BM_HoldConvertedBody)->UseRealTime();
+
 }  // namespace
 }  // namespace kanaprint
 

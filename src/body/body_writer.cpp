@@ -5,9 +5,14 @@
 
 #include <sys/mman.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace kanaprint {
 namespace {
@@ -15,11 +20,31 @@ namespace {
 // A held body starts in a block of kFirstBlock bytes; each further block
 // doubles, up to kLargestBlock, and is laid out in huge pages where the
 // system gives them, so that a large body costs a few hundred page faults
-// rather than one for every 4 KiB.
+// rather than one for every 4 KiB. The pages of the next one or two
+// windows of kWindow bytes beyond the body's end are laid out on a thread
+// of their own while it grows, which bounds the memory this takes beyond
+// the body.
 constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
 constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kWindow = 2 * kHugePage;
 static_assert(kFirstBlock >= BodyWriter::kMaxReserve, "a new block holds any reservation");
+
+// The size of the block after one of `size` bytes, headers included.
+constexpr std::size_t grown(std::size_t size) {
+  return size < kLargestBlock ? 2 * size : kLargestBlock;
+}
+static_assert(grown(kFirstBlock) % kHugePage == 0, "windows after the first block begin on a page");
+
+// Memory for a block of `size` bytes in all, its header included, or
+// nullptr. Sizes of whole huge pages are aligned to them and advised to use
+// them. Nothing of it is touched, so its pages are not laid out yet.
+void* allocate_block(std::size_t size) {
+  const bool huge = size % kHugePage == 0;
+  void* p = huge ? std::aligned_alloc(kHugePage, size) : std::malloc(size);
+  if (p != nullptr && huge) madvise(p, size, MADV_HUGEPAGE);  // only advice: it may be refused
+  return p;
+}
 
 }  // namespace
 
@@ -50,28 +75,96 @@ bool ByteBuffer::append(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Lays out the pages of a held body ahead of their use, on a thread of its
+// own: the kernel's zeroing of fresh pages, most of what holding a body costs,
+// then runs beside the conversion rather than in it. Laying out is advice
+// only: a system without MADV_POPULATE_WRITE, or short of memory, leaves
+// the pages to be laid out as they are first written.
+class BodyWriter::Prefaulter {
+ public:
+  Prefaulter() : thread_([this] { run(); }) {}
+  ~Prefaulter() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Prefaulter(const Prefaulter&) = delete;
+  Prefaulter& operator=(const Prefaulter&) = delete;
+
+  // Lays out the `size` bytes at `start` (on a page), which stay allocated
+  // until wait() returns.
+  void lay_out(void* start, std::size_t size) {
+    {
+      const std::lock_guard lock(mutex_);
+      start_ = start;
+      size_ = size;
+    }
+    changed_.notify_all();
+  }
+  // Whether nothing is being laid out.
+  bool idle() {
+    const std::lock_guard lock(mutex_);
+    return start_ == nullptr && !busy_;
+  }
+  // Returns once nothing is being laid out.
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return start_ == nullptr && !busy_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || start_ != nullptr; });
+      if (stop_) return;
+      void* start = std::exchange(start_, nullptr);
+      busy_ = true;
+      lock.unlock();
+      madvise(start, size_, MADV_POPULATE_WRITE);
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  void* start_ = nullptr;  // the range to lay out next
+  std::size_t size_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 struct BodyWriter::Block {
   Block* next;
   std::uint8_t* end;  // of the bytes written, for all but the last block
   std::size_t capacity;
   std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(this + 1); }
   std::uint8_t* limit() { return data() + capacity; }
+  std::size_t size() const { return sizeof(Block) + capacity; }  // in all
 };
 
-// A block of `size` bytes in all, its header included, or nullptr (reported).
-// Sizes of whole huge pages are aligned to them and advised to use them.
+// A block of `size` bytes in all, or nullptr (reported).
 BodyWriter::Block* BodyWriter::new_block(std::size_t size) {
-  const bool huge = size % kHugePage == 0;
-  void* p = huge ? std::aligned_alloc(kHugePage, size) : std::malloc(size);
+  void* p = allocate_block(size);
   if (p == nullptr) {
     std::fputs("memory allocation error", err_);
     return nullptr;
   }
-  if (huge) madvise(p, size, MADV_HUGEPAGE);  // only advice: it may be refused
   return new (p) Block{nullptr, nullptr, size - sizeof(Block)};
 }
 
+BodyWriter::BodyWriter(Mode mode, PrinterOut* out, std::FILE* err)
+    : mode_(mode), out_(out), err_(err) {}
+
 BodyWriter::~BodyWriter() {
+  prefaulter_.reset();
+  std::free(spare_);
   for (Block* b = first_; b != nullptr;) {
     Block* next = b->next;
     std::free(b);
@@ -89,6 +182,7 @@ bool BodyWriter::start() {
   last_ = mark_block_ = first_;
   next_ = mark_ = first_->data();
   limit_ = first_->limit();
+  laid_out_ = first_->size();  // written before any window is laid out
   return true;
 }
 
@@ -98,24 +192,80 @@ void BodyWriter::take_output_room() {
   limit_ = room.data() + room.size();
 }
 
-// The current room is too small for a reservation: a fresh block, the
-// scratch room emptied, or the output's room after what is written went on,
-// holds any.
-std::uint8_t* BodyWriter::make_room() {
+// The current room is too small for a reservation of n bytes: a fresh
+// block, the scratch room emptied, or the output's room after what is
+// written went on, holds any. A held body also comes here at the start of
+// each window, to lay out the pages further on.
+std::uint8_t* BodyWriter::make_room(std::size_t n) {
   switch (mode_) {
     case Mode::Stream: flush(); return next_;
     case Mode::Discard: return next_ = mark_ = first_->data();
     case Mode::Hold: break;
   }
-  const std::size_t size = last_->capacity + sizeof(Block);
-  Block* block = new_block(size < kLargestBlock ? 2 * size : kLargestBlock);
-  if (block == nullptr) return nullptr;
-  last_->end = next_;
-  last_->next = block;
-  last_ = block;
-  next_ = block->data();
-  limit_ = block->limit();
+  if (static_cast<std::size_t>(last_->limit() - next_) < n) {
+    const std::size_t size = last_->size();
+    Block* block = nullptr;
+    if (spare_ != nullptr) {
+      void* p = std::exchange(spare_, nullptr);
+      block = new (p) Block{nullptr, nullptr, spare_size_ - sizeof(Block)};
+      laid_out_ -= size;
+    } else {
+      block = new_block(grown(size));
+      if (block == nullptr) return nullptr;
+      laid_out_ = std::min(kWindow, block->size());  // its first window is written at once
+    }
+    last_->end = next_;
+    last_->next = block;
+    last_ = block;
+    next_ = block->data();
+  }
+  lay_out_ahead();
   return next_;
+}
+
+// Sets the room's end at the next window and asks for the pages of one
+// window more beyond those laid out, as long as they lie within two windows
+// of the body's end: in the last block, or in the spare block allocated to
+// follow it. A thread still at work means the body grows faster than its
+// pages are laid out; it then lays out its own as it writes them. Without
+// the thread, or the memory for the spare, nothing is laid out ahead, and
+// nothing is reported: the block is asked for again when it is needed.
+void BodyWriter::lay_out_ahead() {
+  auto* const base = reinterpret_cast<std::uint8_t*>(last_);
+  const std::size_t size = last_->size();
+  const auto at = static_cast<std::size_t>(next_ - base);
+  limit_ = size - at > kWindow ? next_ + kWindow : last_->limit();
+  if (prefaulter_ == nullptr) {
+    try {
+      prefaulter_ = std::make_unique<Prefaulter>();
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  if (!prefaulter_->idle()) return;
+  if (laid_out_ < at) laid_out_ = at / kWindow * kWindow;  // from the window being written
+  if (laid_out_ >= at + 2 * kWindow) return;
+  if (laid_out_ < size) {
+    const std::size_t n = std::min(kWindow, size - laid_out_);
+    prefaulter_->lay_out(base + laid_out_, n);
+    laid_out_ += n;
+    return;
+  }
+  if (spare_ == nullptr) {
+    spare_size_ = grown(size);
+    spare_ = allocate_block(spare_size_);
+    if (spare_ == nullptr) return;
+  }
+  const std::size_t in_spare = laid_out_ - size;
+  if (in_spare >= spare_size_) return;
+  const std::size_t n = std::min(kWindow, spare_size_ - in_spare);
+  prefaulter_->lay_out(static_cast<std::uint8_t*>(spare_) + in_spare, n);
+  laid_out_ += n;
+}
+
+void BodyWriter::drop_spare() {
+  if (prefaulter_ != nullptr) prefaulter_->wait();
+  std::free(std::exchange(spare_, nullptr));
 }
 
 bool BodyWriter::append(std::span<const std::uint8_t> bytes) {
@@ -137,6 +287,7 @@ void BodyWriter::line_done() {
 
 void BodyWriter::back_to_line() {
   if (mode_ == Mode::Hold && mark_block_ != nullptr) {
+    drop_spare();
     for (Block* b = mark_block_->next; b != nullptr;) {
       Block* next = b->next;
       std::free(b);
@@ -145,6 +296,7 @@ void BodyWriter::back_to_line() {
     mark_block_->next = nullptr;
     last_ = mark_block_;
     limit_ = last_->limit();
+    laid_out_ = last_ == first_ ? last_->size() : 0;
   }
   next_ = mark_;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "base/bytes.h"
@@ -47,7 +48,7 @@ class BodyWriter {
   // Stream writes into `out`, which nothing else may write to until
   // flush(); Hold keeps the body in memory and Discard drops it, and neither
   // needs `out` (it may be null). `err` receives the allocation report.
-  BodyWriter(Mode mode, PrinterOut* out, std::FILE* err) : mode_(mode), out_(out), err_(err) {}
+  BodyWriter(Mode mode, PrinterOut* out, std::FILE* err);
   ~BodyWriter();
   BodyWriter(const BodyWriter&) = delete;
   BodyWriter& operator=(const BodyWriter&) = delete;
@@ -60,7 +61,7 @@ class BodyWriter {
   // memory to hold them could not be had (already reported).
   std::uint8_t* reserve(std::size_t n) {
     if (static_cast<std::size_t>(limit_ - next_) >= n) return next_;
-    return make_room();
+    return make_room(n);
   }
   // The bytes up to `end` in the room last reserved are written.
   void commit(std::uint8_t* end) { next_ = end; }
@@ -94,8 +95,11 @@ class BodyWriter {
 
  private:
   struct Block;
+  class Prefaulter;
   Block* new_block(std::size_t size);
-  std::uint8_t* make_room();
+  std::uint8_t* make_room(std::size_t n);
+  void lay_out_ahead();
+  void drop_spare();
   void take_output_room();
 
   Mode mode_;
@@ -103,11 +107,18 @@ class BodyWriter {
   std::FILE* err_;
   std::uint8_t* first_room_ = nullptr;  // Stream: where the room taken from the output begins
   std::uint8_t* next_ = nullptr;        // where the next byte goes
-  std::uint8_t* limit_ = nullptr;
+  std::uint8_t* limit_ = nullptr;       // Hold: the end of the block, or the next window's start
   Block* first_ = nullptr;              // Hold: the body's blocks in order; Discard: its scratch room
   Block* last_ = nullptr;
   Block* mark_block_ = nullptr;         // where the last complete line ended
   std::uint8_t* mark_ = nullptr;
+  // Hold: the pages up to `laid_out_` bytes from the start of the last block
+  // (running on into the spare, the block to follow it, allocated ahead)
+  // are laid out or being laid out.
+  std::size_t laid_out_ = 0;
+  void* spare_ = nullptr;
+  std::size_t spare_size_ = 0;
+  std::unique_ptr<Prefaulter> prefaulter_;
   bool streamed_ = false;  // Stream: body bytes went on to the output
 };
 
