@@ -10,7 +10,8 @@
 # and `bench/run.sh 1000 cups` the CUPS filter's at 1 GB. RUNS
 # sets the number of pairs; KANAPRINT names another kanaprint to measure (an
 # older build, for a before and after), KANAPRINT_CONVERT_MEMORY its
-# conversion in memory. Everything goes to a fresh folder of its own,
+# conversion in memory; KANAPRINT_JOBS the build's parallel jobs (the number
+# of processors by default). Everything goes to a fresh folder of its own,
 # removed at the end: nothing in the temporary directory is trusted.
 #
 # A row is one line in a section: ratio LABEL GOAL 'CMD' 'BASELINE' (GOAL is
@@ -31,7 +32,7 @@ if [ -n "${missing:-}" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKANAPRINT_TESTS=OFF -DKANAPRINT_BENCH=ON >/dev/null
-cmake --build build-bench -j "$(nproc)" \
+cmake --build build-bench -j "${KANAPRINT_JOBS:-$(nproc)}" \
   --target kanaprint kanaprint_readwrite kanaprint_convert_memory texttokanaprint >/dev/null
 k=${KANAPRINT:-$PWD/build-bench/src/kanaprint}
 filter=${TEXTTOKANAPRINT:-$PWD/build-bench/src/cups/texttokanaprint}
@@ -111,7 +112,6 @@ copies() {
 
 memory() {
   echo "memory, peak resident set"
-  mib=1024
   stream=$(peak_kb "for i in 1 2 3 4 5 6 7 8 9 10; do cat $work/corpus.euc; done | $k > /dev/null")
   hold=$(peak_kb "$k -cp 2 < $work/corpus.euc > /dev/null")
   body=$("$k" -np 1 < "$work/corpus.euc" | wc -c)
