@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Raster jobs as bands between a reset at each end, and raw jobs as they
-// came. A job whose device fails stops writing and ends aborted.
+// came. A job whose device fails stops writing and ends aborted, and so
+// does one whose raster document ends inside a page.
 #include "app/jobs.h"
 
 #include <dlfcn.h>
@@ -56,11 +57,31 @@ std::int64_t units_of_hundredths(int hundredths_of_mm) {
 // tells where its rows end.
 thread_local std::optional<cups_page_header2_t> t_page_read;
 
+// A read of that page's rows came up short: the document ends inside the
+// page, or its rows are damaged. PAPPL 1.3 goes on to read the rest of the
+// page's rows and drop them, then ends the page and the job as if the page
+// were whole.
+thread_local bool t_rows_cut = false;
+
+bool raster_document(pappl_job_t* job) {
+  const char* format = papplJobGetFormat(job);
+  return std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0;
+}
+
 // The header of the page being started: the page's own for a raster job.
 const cups_page_header2_t& page_header(pappl_job_t* job, const pappl_pr_options_t& options) {
-  const char* format = papplJobGetFormat(job);
-  const bool raster = std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0;
-  return raster && t_page_read ? *t_page_read : options.header;
+  return raster_document(job) && t_page_read ? *t_page_read : options.header;
+}
+
+// A raster page whose rows were cut short ends the job as a document PAPPL
+// finds damaged: aborted, with document-format-error, the pages before it
+// printed and the cut page printed as far as it came.
+bool page_whole(pappl_job_t* job, unsigned page) {
+  if (!raster_document(job) || !t_rows_cut) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+              "The document ends inside page %u: printed as far as it came, and the job ends here.", page);
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+  return false;
 }
 
 // The rows of a page as PAPPL hands them over; nullopt, logged, for rows
@@ -188,13 +209,16 @@ bool write_raster_row(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, un
   return true;
 }
 
-bool end_raster_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+bool end_raster_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned page) {
   RasterJob* state = raster_job(job);
-  if (state != nullptr && state->skipped) return true;
-  if (state == nullptr || !state->page) return false;
-  state->out.write(state->page->end());
-  state->page.reset();
-  return !state->out.failed() || device_failed(job);
+  if (state == nullptr) return false;
+  if (!state->skipped) {
+    if (!state->page) return false;
+    state->out.write(state->page->end());
+    state->page.reset();
+    if (state->out.failed()) return device_failed(job);
+  }
+  return page_whole(job, page);
 }
 
 bool end_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
@@ -210,7 +234,8 @@ bool end_raster_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 }  // namespace kanaprint::app
 
 // libcups's own, through its symbol table, which PAPPL calls through too:
-// the definition here comes first. It keeps the header it read.
+// the definition here comes first. It keeps the header it read, for a page
+// whose rows are yet to be read.
 unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* header) {
   using Read = unsigned (*)(cups_raster_t*, cups_page_header2_t*);
   static const auto read = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "cupsRasterReadHeader2"));
@@ -220,5 +245,19 @@ unsigned cupsRasterReadHeader2(cups_raster_t* raster, cups_page_header2_t* heade
   } else {
     kanaprint::app::t_page_read.reset();
   }
+  kanaprint::app::t_rows_cut = false;
+  return got;
+}
+
+// libcups's own likewise. Once a read of a page's rows has come up short,
+// the rest of the page is not read: over IPP the stream's end is the last
+// chunk of the client's request, and a read past it waits for the client,
+// which waits in turn for the answer, until one of them gives up.
+unsigned cupsRasterReadPixels(cups_raster_t* raster, unsigned char* pixels, unsigned length) {
+  using Read = unsigned (*)(cups_raster_t*, unsigned char*, unsigned);
+  static const auto read = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "cupsRasterReadPixels"));
+  if (kanaprint::app::t_rows_cut) return 0;
+  const unsigned got = read != nullptr ? read(raster, pixels, length) : 0;
+  if (got == 0 && length != 0) kanaprint::app::t_rows_cut = true;
   return got;
 }

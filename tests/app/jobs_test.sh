@@ -1,0 +1,94 @@
+#!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
+# How jobs end. A PWG or Apple raster document that ends inside its second
+# page: the job ends aborted with document-format-error, at once, its log
+# says why, and its first page is printed as a job of that page alone
+# prints it.
+. "$(dirname "$0")/lib.sh"
+need ipptool cups-ipp-utils
+need_vars RASTER_PAGES
+
+start_app
+add_printer narrow escp-kanji-80
+uri="ipp://127.0.0.1:$port/ipp/print/narrow"
+
+print_job_test "$work/print.test" "STATUS successful-ok"
+cat >"$work/state.test" <<'TEST'
+{
+  NAME "Get-Job-Attributes $id"
+  OPERATION Get-Job-Attributes
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR integer job-id $id
+  ATTR name requesting-user-name $user
+  ATTR keyword requested-attributes job-state,job-state-reasons
+  STATUS successful-ok
+}
+TEST
+
+# submit TEST NAME FORMAT FILE: the job's number; a failure when it was
+# not taken (or not answered in 30 seconds).
+submit() {
+  local id
+  ipptool -T 30 -tv -d job="$2" -d format="$3" -f "$4" "$uri" "$1" >"$work/$2.ipptool" 2>&1 &&
+    id=$(sed -n 's/.*job-id (integer) = \([0-9]*\).*/\1/p' "$work/$2.ipptool" | head -n 1) && [ -n "$id" ] ||
+    { echo "FAIL: $2 was not taken: $(tail -n 5 "$work/$2.ipptool")" >&2; return 1; }
+  echo "$id"
+}
+
+# job_state ID: the job's state and reasons, as "aborted document-format-error".
+job_state() {
+  ipptool -T 30 -tv -d id="$1" "$uri" "$work/state.test" 2>&1 |
+    sed -n 's/.*job-state (enum) = \([a-z-]*\).*/\1/p; s/.*job-state-reasons ([a-z]*) = \(.*\)/\1/p' |
+    paste -s -d ' '
+}
+
+# The job's state, once it has left pending and processing.
+finished_state() {
+  local state
+  for _ in $(seq 100); do
+    state=$(job_state "$1")
+    case $state in pending* | processing*) sleep 0.1 ;; *) break ;; esac
+  done
+  echo "$state"
+}
+
+# A raster document of two pages, the second cut in the middle of its rows:
+# cut_document FORMAT PAGE OUT. The pages are the same; an Apple raster
+# file's page count is at bytes 8..11, after its 8 bytes of magic.
+cut_document() {
+  local format=$1 page=$2 out=$3 size
+  size=$(stat -c %s "$page")
+  if [ "$format" = pwg ]; then  # "RaS2", then each page's 1796-byte header and rows
+    { cat "$page"; tail -c +5 "$page"; } | head -c $((size + 1796 + (size - 4 - 1796) / 2)) >"$out"
+  else  # "UNIRAST", a NUL, the page count, then each page's 32-byte header and rows
+    { head -c 8 "$page"; printf '\0\0\0\2'; tail -c +13 "$page"; tail -c +13 "$page"; } |
+      head -c $((size + 32 + (size - 12 - 32) / 2)) >"$out"
+  fi
+}
+
+for row in "pwg image/pwg-raster black_1" "urf image/urf sgray_8"; do
+  read -r format mime type <<<"$row"
+  page=$work/page.$format
+  "$RASTER_PAGES" write "$page" "$format" "$type" iso_a4_210x297mm 180 180 || { fail "$format: writing the page"; continue; }
+  cut_document "$format" "$page" "$work/cut.$format"
+  submit "$work/print.test" "page-$format" "$mime" "$page" >/dev/null || { fail "$format: the page alone"; continue; }
+  cut=$(submit "$work/print.test" "cut-$format" "$mime" "$work/cut.$format") ||
+    { fail "$format: the cut document"; continue; }
+  wait_file "$work/narrow/page-$format.prn" narrow || continue
+  state=$(finished_state "$cut")
+  [ "$state" = "aborted document-format-error" ] ||
+    fail "$format: a document that ends inside page 2 leaves its job \"$state\", not aborted with document-format-error"
+  grep -q "\[Job $cut\] The document ends inside page 2" "$work/state/kanaprint-app.log" ||
+    fail "$format: the log does not say where the document ends"
+  # The first page as the page alone prints it, before the closing reset.
+  first=$(($(stat -c %s "$work/narrow/page-$format.prn") - 2))
+  cmp -s -n "$first" "$work/narrow/page-$format.prn" "$work/narrow/cut-$format.prn" ||
+    fail "$format: the first page of the cut document is not printed as the page alone"
+  echo "$format: cut inside page 2, the job $state"
+done
+
+server_alive
+finish
