@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The jobs list, twenty jobs a page with the newest first, each with the
-// buttons its state allows (cancel, hold, release) and, while its document
-// is kept, a link to its pages; a finished job is printed again from its
-// pages, so that it prints what they show.
+// buttons its state allows (cancel, hold, release), which act only on a job
+// still in such a state, and, while its document is kept, a link to its
+// pages; a finished job is printed again from its pages, so that it prints
+// what they show.
 #include "app/preview_jobs.h"
 
 #include <cerrno>
@@ -52,26 +53,48 @@ void button(Listing& list, const char* action, int job_id, const char* label) {
   list.out += "\"></form> ";
 }
 
+// The actions a job's state allows: the list's buttons, and the actions a
+// form may ask for. A form from a page shown before the job moved on may
+// ask for another, which is refused: PAPPL 1.3 would cancel a finished job,
+// its document dropped and its state rewritten.
+struct Actions {
+  bool cancel = false;
+  bool hold = false;
+  bool release = false;
+};
+
+Actions actions_of(pappl_job_t* job) {
+  switch (papplJobGetState(job)) {
+    case IPP_JSTATE_PENDING:
+      return {.cancel = true, .hold = papplPrinterGetMaxActiveJobs(papplJobGetPrinter(job)) != 1};
+    case IPP_JSTATE_HELD:
+      return {.cancel = true, .release = true};
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_STOPPED:
+      return {.cancel = !papplJobIsCanceled(job)};
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+    case IPP_JSTATE_COMPLETED:
+      break;
+  }
+  return {};
+}
+
 void add_row(pappl_job_t* job, void* data) {
   Listing& list = *static_cast<Listing*>(data);
   const int id = papplJobGetID(job);
-  const ipp_jstate_t state = papplJobGetState(job);
+  const Actions can = actions_of(job);
   std::string when;
-  bool cancel = false, hold = false, release = false;
-  switch (state) {
+  switch (papplJobGetState(job)) {
     case IPP_JSTATE_PENDING:
-      cancel = true;
-      hold = papplPrinterGetMaxActiveJobs(papplJobGetPrinter(job)) != 1;
       when = "Queued at " + clock_time(papplJobGetTimeCreated(job));
       break;
     case IPP_JSTATE_HELD:
-      cancel = release = true;
       when = "Held since " + clock_time(papplJobGetTimeCreated(job));
       break;
     case IPP_JSTATE_PROCESSING:
     case IPP_JSTATE_STOPPED:
-      cancel = !papplJobIsCanceled(job);
-      when = cancel ? "Started at " + clock_time(papplJobGetTimeProcessed(job)) : std::string("Canceling");
+      when = can.cancel ? "Started at " + clock_time(papplJobGetTimeProcessed(job)) : std::string("Canceling");
       break;
     case IPP_JSTATE_CANCELED:
       when = "Canceled at " + clock_time(papplJobGetTimeCompleted(job));
@@ -101,9 +124,9 @@ void add_row(pappl_job_t* job, void* data) {
     list.out += std::to_string(id);
     list.out += "\">Pages</a> ";
   }
-  if (cancel) button(list, "cancel-job", id, "Cancel Job");
-  if (hold) button(list, "hold-job", id, "Hold Job");
-  if (release) button(list, "release-job", id, "Release Job");
+  if (can.cancel) button(list, "cancel-job", id, "Cancel Job");
+  if (can.hold) button(list, "hold-job", id, "Hold Job");
+  if (can.release) button(list, "release-job", id, "Release Job");
   list.out += "</td></tr>\n";
 }
 
@@ -137,14 +160,23 @@ std::string act(pappl_client_t* client, pappl_printer_t* printer) {
   const std::string username = username_of(client);
   if (action == nullptr) return "Missing action.";
   const std::string action_name = action;
+  const Actions can = actions_of(job);
+  const std::string job_number = "Job " + std::to_string(id);
   if (action_name == "cancel-job") {
+    if (!can.cancel)
+      return job_number + (papplJobGetState(job) >= IPP_JSTATE_CANCELED ? " has finished." : " is being canceled.");
     papplJobCancel(job);
     return "Job canceled.";
   }
-  if (action_name == "hold-job")
-    return papplJobHold(job, username.c_str(), "indefinite", 0) ? "Job held." : "The job cannot be held.";
-  if (action_name == "release-job")
-    return papplJobRelease(job, username.c_str()) ? "Job released." : "The job cannot be released.";
+  // PAPPL checks the state again as it holds or releases the job.
+  if (action_name == "hold-job") {
+    const bool held = can.hold && papplJobHold(job, username.c_str(), "indefinite", 0);
+    return held ? "Job held." : job_number + " cannot be held.";
+  }
+  if (action_name == "release-job") {
+    const bool released = can.release && papplJobRelease(job, username.c_str());
+    return released ? "Job released." : job_number + " is not held.";
+  }
   return "Unknown action.";
 }
 

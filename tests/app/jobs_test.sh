@@ -1,11 +1,15 @@
 #!/bin/bash
 # SPDX-License-Identifier: Apache-2.0
-# How jobs end. A PWG or Apple raster document that ends inside its second
-# page: the job ends aborted with document-format-error, at once, its log
-# says why, and its first page is printed as a job of that page alone
-# prints it.
+# How jobs end, and what the jobs page does to them. A PWG or Apple raster
+# document that ends inside its second page: the job ends aborted with
+# document-format-error, at once, its log says why, and its first page is
+# printed as a job of that page alone prints it. The jobs page's buttons
+# posted for a job in a state they are not for (from a page shown before
+# the job moved on): a finished job is not released, canceled or held, and
+# the page says why; a held job is released and printed.
 . "$(dirname "$0")/lib.sh"
 need ipptool cups-ipp-utils
+need curl curl
 need_vars RASTER_PAGES
 
 start_app
@@ -13,6 +17,8 @@ add_printer narrow escp-kanji-80
 uri="ipp://127.0.0.1:$port/ipp/print/narrow"
 
 print_job_test "$work/print.test" "STATUS successful-ok"
+print_job_test "$work/held.test" "GROUP job-attributes-tag" "ATTR keyword job-hold-until indefinite" \
+  "STATUS successful-ok"
 cat >"$work/state.test" <<'TEST'
 {
   NAME "Get-Job-Attributes $id"
@@ -74,7 +80,7 @@ for row in "pwg image/pwg-raster black_1" "urf image/urf sgray_8"; do
   page=$work/page.$format
   "$RASTER_PAGES" write "$page" "$format" "$type" iso_a4_210x297mm 180 180 || { fail "$format: writing the page"; continue; }
   cut_document "$format" "$page" "$work/cut.$format"
-  submit "$work/print.test" "page-$format" "$mime" "$page" >/dev/null || { fail "$format: the page alone"; continue; }
+  whole=$(submit "$work/print.test" "page-$format" "$mime" "$page") || { fail "$format: the page alone"; continue; }
   cut=$(submit "$work/print.test" "cut-$format" "$mime" "$work/cut.$format") ||
     { fail "$format: the cut document"; continue; }
   wait_file "$work/narrow/page-$format.prn" narrow || continue
@@ -88,7 +94,36 @@ for row in "pwg image/pwg-raster black_1" "urf image/urf sgray_8"; do
   cmp -s -n "$first" "$work/narrow/page-$format.prn" "$work/narrow/cut-$format.prn" ||
     fail "$format: the first page of the cut document is not printed as the page alone"
   echo "$format: cut inside page 2, the job $state"
+  completed=$whole
 done
 
+# The jobs page's actions posted for a finished job, and for a held one,
+# whose buttons give the form's token.
+printf 'held text\n' >"$work/held.txt"
+held=$(submit "$work/held.test" held text/plain "$work/held.txt") || fail "the held job"
+state=$(job_state "$held")
+[ "${state%% *}" = pending-held ] || fail "the job sent held is \"$state\""
+jobs_page="http://127.0.0.1:$port/narrow/jobs"
+token=$(curl -s "$jobs_page" | sed -n 's/.*name="session" value="\([^"]*\)".*/\1/p' | head -n 1)
+[ -n "$token" ] || fail "the jobs page has no form token"
+# act ACTION ID: the page's message.
+act() {
+  curl -s -d "session=$token&action=$1&job-id=$2" "$jobs_page" | sed -n 's/.*role="status">\([^<]*\)<.*/\1/p'
+}
+if [ -n "${completed:-}" ]; then
+  for row in "release-job|Job $completed is not held." "cancel-job|Job $completed has finished." \
+             "hold-job|Job $completed cannot be held."; do
+    action=${row%%|*} want=${row#*|}
+    said=$(act "$action" "$completed")
+    [ "$said" = "$want" ] || fail "$action on a completed job: the page says \"$said\", not \"$want\""
+    state=$(job_state "$completed")
+    [ "${state%% *}" = completed ] || fail "$action on a completed job leaves it \"$state\""
+  done
+fi
+if [ -n "$held" ]; then
+  said=$(act release-job "$held")
+  [ "$said" = "Job released." ] || fail "release-job on a held job: the page says \"$said\""
+  wait_file "$work/narrow/held.prn" narrow
+fi
 server_alive
 finish
