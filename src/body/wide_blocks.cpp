@@ -586,7 +586,7 @@ void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint
         if (group == 0)
           _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
         else
-          _mm_storeh_pd(reinterpret_cast<double*>(dst), _mm_castsi128_pd(packed));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_unpackhi_epi64(packed, packed));
         dst += static_cast<unsigned>(std::popcount(k));
       }
     }
