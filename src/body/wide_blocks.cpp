@@ -540,8 +540,11 @@ template <void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)
   return write_runs(data, runs_low, last_kanji, dst) - (64 - c.kept);
 }
 
+// The blocks of one encoding. `kSinglesFirst`: blocks of bytes below 80
+// are stored as they are before any other test (Shift_JIS, whose clean
+// blocks cost the mapping of pairs even where there are none).
 template <Clean (*Classify)(const V (&)[2]), void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)[2]),
-          unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&)>
+          unsigned (*Wide)(const std::uint8_t*, Run&, std::uint8_t*&), bool kSinglesFirst = false>
 void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint8_t*& dst_ref, Run& run_ref) {
   // Local copies: a store through dst could otherwise be the caller's
   // pointers, which the compiler would reload and store for every block.
@@ -550,6 +553,10 @@ void convert_wide(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint
   Run run = run_ref;
   while (static_cast<std::size_t>(end - p) >= kLookahead) {
     const V v[2] = {load(p), load(p + 32)};
+    if (kSinglesFirst && put_ascii(v, run, dst)) {
+      p += 64;
+      continue;
+    }
     const Clean c = Classify(v);
     if (c.kept != 0) {
       dst = write_clean<Data>(p, v, c, run, dst);
@@ -659,7 +666,7 @@ void euc_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8
 }
 
 void sjis_wide_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst, Run& run) {
-  convert_wide<clean_sjis, sjis_data, sjis_block>(p, end, dst, run);
+  convert_wide<clean_sjis, sjis_data, sjis_block, true>(p, end, dst, run);
 }
 
 void jis_wide_blocks(const std::uint8_t*& p_ref, const std::uint8_t* end, std::uint8_t*& dst_ref) {
