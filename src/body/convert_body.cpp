@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/settings.h"
+#include "body/blocks.h"
 #include "body/runs.h"
 
 namespace kanaprint {
@@ -135,6 +136,7 @@ bool BodyConverter::end_text(BodyWriter& out) {
 // every sequence (an ESC of the text followed by what the conversion
 // writes may make a designation of its own).
 bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out) {
+  static_assert(JisConverter::bound(kChunk + blocks::kBlock) <= BodyWriter::kMaxReserve);
   while (!text.empty()) {
     std::span<const std::uint8_t> chunk = text.first(text.size() < kChunk ? text.size() : kChunk);
     if (kanji_code_ == kJis) {  // JIS text is scanned as it is
@@ -145,12 +147,15 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
       continue;
     }
     if (scan_.idle()) {
-      std::uint8_t* dst = out.reserve(JisConverter::bound(chunk.size()));
+      // The blocks read on into the text after the chunk, and may take a
+      // block more than it holds.
+      std::uint8_t* dst = out.reserve(JisConverter::bound(std::min(text.size(), kChunk + blocks::kBlock)));
       if (dst == nullptr) return false;
-      const std::size_t size = chunk.size();
-      commit(out, dst, jis_.convert_to_esc(chunk, dst));
-      text = text.subspan(size - chunk.size());
-      if (chunk.size() != size) continue;
+      std::span<const std::uint8_t> rest = text;
+      commit(out, dst, jis_.convert_to_esc(rest, dst, kChunk));
+      const bool whole = text.size() - rest.size() >= chunk.size();
+      text = rest;
+      if (whole) continue;
     }
     // An ESC of the text, or a sequence it began: through JIS form and the
     // scan as far as the scan may need to decide.

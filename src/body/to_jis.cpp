@@ -38,6 +38,13 @@ constexpr bool is_jis_byte(std::uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
 constexpr bool is_euc_lead(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
+// Where the blocks of a conversion up to `limit` end: they go on while a
+// block starts at `limit` or before (taking up to a block past it), and
+// read ahead into the text after it, up to `end`.
+const std::uint8_t* blocks_end_of(const std::uint8_t* limit, const std::uint8_t* end) {
+  return limit + std::min<std::ptrdiff_t>(end - limit, static_cast<std::ptrdiff_t>(blocks::kLookahead));
+}
+
 // Whether the EUC-JP ESC at p, of the text, is one that no pattern of the
 // escape scan can take: in JIS form the byte after it is not $, & or (.
 // That holds when the next byte is such a byte below 80; a single byte of
@@ -70,21 +77,27 @@ std::size_t JisConverter::convert(std::span<const std::uint8_t> src, std::uint8_
   const std::uint8_t* p = src.data();
   const std::uint8_t* const end = p + src.size();
   switch (code_) {
-    case kEucJp: return static_cast<std::size_t>(convert_euc<JisForm>(p, end, dst) - dst);
-    case kShiftJis: return static_cast<std::size_t>(convert_sjis<JisForm>(p, end, dst) - dst);
+    case kEucJp: return static_cast<std::size_t>(convert_euc<JisForm>(p, end, end, dst) - dst);
+    case kShiftJis: return static_cast<std::size_t>(convert_sjis<JisForm>(p, end, end, dst) - dst);
     case kJis: std::copy(src.begin(), src.end(), dst); return src.size();
     default: return 0;
   }
 }
 
-std::size_t JisConverter::convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst) {
+std::size_t JisConverter::convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst,
+                                         std::size_t most) {
   const std::uint8_t* p = text.data();
   const std::uint8_t* const end = p + text.size();
+  const std::uint8_t* const limit = p + std::min(text.size(), most);
   std::uint8_t* written = dst;
   switch (code_) {
-    case kEucJp: written = convert_euc<PrinterForm>(p, end, dst); break;
-    case kShiftJis: written = convert_sjis<PrinterForm>(p, end, dst); break;
-    default: return convert(std::exchange(text, {}), dst);
+    case kEucJp: written = convert_euc<PrinterForm>(p, limit, end, dst); break;
+    case kShiftJis: written = convert_sjis<PrinterForm>(p, limit, end, dst); break;
+    default: {
+      const std::span<const std::uint8_t> piece = text.first(static_cast<std::size_t>(limit - p));
+      text = text.subspan(piece.size());
+      return convert(piece, dst);
+    }
   }
   text = {p, end};
   return static_cast<std::size_t>(written - dst);
@@ -110,9 +123,10 @@ void JisConverter::end_line() {
 // In printer form the conversion stops before an ESC of the text, and
 // before SS2 that would write one as its katakana byte.
 template <class Form>
-std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8_t* const end,
-                                        std::uint8_t* dst) {
+std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8_t* const limit,
+                                        const std::uint8_t* const end, std::uint8_t* dst) {
   constexpr bool kToEsc = std::is_same_v<Form, PrinterForm>;
+  const std::uint8_t* const blocks_end = blocks_end_of(limit, end);
 
   // What the previous piece left: the rest of a JIS X 0212 character to
   // skip, or a lead byte (or SS2) whose next byte begins this piece.
@@ -126,17 +140,17 @@ std::uint8_t* JisConverter::convert_euc(const std::uint8_t*& p, const std::uint8
   }
 
   const std::uint8_t* scalar_end = p;
-  while (p != end) {
+  while (p < limit) {
     if (p >= scalar_end) {
       if (kToEsc && path_ == Path::WideBlocks) {
-        blocks::euc_wide_blocks(p, end, dst, run_);
+        blocks::euc_wide_blocks(p, blocks_end, dst, run_);
         scalar_end = p + 1;  // the one token the blocks leave
       } else if (path_ != Path::Bytes && run_ != Run::Kana) {
-        convert_blocks<Form>(p, end, dst, blocks::classify_euc<kToEsc>, blocks::copy_low_bits,
+        convert_blocks<Form>(p, blocks_end, dst, blocks::classify_euc<kToEsc>, blocks::copy_low_bits,
                              blocks::copy_low_bits);
         scalar_end = p + blocks::kBlock;  // the block that did not classify
       }
-      if (p == end) break;
+      if (p >= limit) break;
     }
     const std::uint8_t b = *p;
     if (kToEsc && b == kEsc && path_ != Path::Bytes && is_lone_euc_esc(p, end)) {
@@ -237,9 +251,10 @@ static_assert([] {
 }  // namespace
 
 template <class Form>
-std::uint8_t* JisConverter::convert_sjis(const std::uint8_t*& p, const std::uint8_t* const end,
-                                         std::uint8_t* dst) {
+std::uint8_t* JisConverter::convert_sjis(const std::uint8_t*& p, const std::uint8_t* const limit,
+                                         const std::uint8_t* const end, std::uint8_t* dst) {
   constexpr bool kToEsc = std::is_same_v<Form, PrinterForm>;
+  const std::uint8_t* const blocks_end = blocks_end_of(limit, end);
 
   // A lead byte the previous piece left, whose trail begins this piece.
   if (lead_ != 0 && p != end) {
@@ -249,17 +264,17 @@ std::uint8_t* JisConverter::convert_sjis(const std::uint8_t*& p, const std::uint
   }
 
   const std::uint8_t* scalar_end = p;
-  while (p != end) {
+  while (p < limit) {
     if (p >= scalar_end) {
       if (kToEsc && path_ == Path::WideBlocks) {
-        blocks::sjis_wide_blocks(p, end, dst, run_);
+        blocks::sjis_wide_blocks(p, blocks_end, dst, run_);
         scalar_end = p + 1;  // the one token the blocks leave
       } else if (path_ != Path::Bytes) {
-        convert_blocks<Form>(p, end, dst, blocks::classify_sjis<kToEsc>, blocks::copy_bytes,
+        convert_blocks<Form>(p, blocks_end, dst, blocks::classify_sjis<kToEsc>, blocks::copy_bytes,
                              blocks::copy_sjis_pairs);
         scalar_end = p + blocks::kBlock;  // the block that did not classify
       }
-      if (p == end) break;
+      if (p >= limit) break;
     }
     const std::uint8_t b = *p;
     if (kToEsc && b == kEsc) break;

@@ -49,8 +49,13 @@ class JisConverter {
   // would put an ESC of the text itself into JIS form: from there on the
   // escape scan must see it (the wide blocks go on past an ESC that no
   // pattern can match). `text` is left holding the bytes not converted;
-  // `dst` has room for bound(text.size()) bytes.
-  std::size_t convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst);
+  // `dst` has room for bound(text.size()) bytes. With `most`, the
+  // conversion stops once it has taken at least `most` bytes, at most
+  // kBlock (blocks.h) more, and reads the bytes after those for its
+  // blocks, so that a long text converted in parts goes in blocks up to
+  // each part's end; `dst` then has room for bound(most + kBlock) bytes.
+  std::size_t convert_to_esc(std::span<const std::uint8_t>& text, std::uint8_t* dst,
+                             std::size_t most = SIZE_MAX);
 
   // Ends a line that stopped short of its line feed: a lead byte still
   // waiting for its second byte is dropped.
@@ -60,9 +65,11 @@ class JisConverter {
   using Run = blocks::Run;
 
   template <class Form>
-  std::uint8_t* convert_euc(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* dst);
+  std::uint8_t* convert_euc(const std::uint8_t*& p, const std::uint8_t* limit, const std::uint8_t* end,
+                            std::uint8_t* dst);
   template <class Form>
-  std::uint8_t* convert_sjis(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* dst);
+  std::uint8_t* convert_sjis(const std::uint8_t*& p, const std::uint8_t* limit, const std::uint8_t* end,
+                             std::uint8_t* dst);
 
   template <class Form, class... Writers>
   void convert_blocks(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t*& dst,

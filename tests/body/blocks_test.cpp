@@ -98,8 +98,9 @@ Bytes mixed_text(std::mt19937& rng) {
 
 // The output of converting `in` in pieces of random size along `path`: to
 // JIS form, or to printer form as the body converter makes it: straight as
-// far as an ESC that the escape scan must see, and from there a byte at a
-// time through JIS form and the scan until the scan has decided. (The
+// far as an ESC that the escape scan must see or a random number of bytes,
+// and from there a byte at a time through JIS form and the scan until the
+// scan has decided. (The
 // paths may stop at different ESC: the wide blocks drop those that no
 // pattern can begin with.)
 std::string convert_along(Path path, int code, bool printer_form, const Bytes& in, unsigned seed) {
@@ -118,7 +119,8 @@ std::string convert_along(Path path, int code, bool printer_form, const Bytes& i
         n = converter.convert(piece, dst.data());
         piece = {};
       } else {
-        if (scan.idle()) n = converter.convert_to_esc(piece, dst.data());
+        // At most some bytes at a time, the blocks reading on past them.
+        if (scan.idle()) n = converter.convert_to_esc(piece, dst.data(), 1 + rng() % 300);
         if (!piece.empty()) {
           std::uint8_t jis[JisConverter::bound(1)];
           const std::size_t size = converter.convert(piece.first(1), jis);
