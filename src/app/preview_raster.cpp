@@ -5,7 +5,8 @@
 // its rows as they came in a buffer as long as the longer of the two rows,
 // white of 8-bit grey past the page's own; no more rows than the job's
 // header has, and the rows the page lacks blank. The raster job reads a
-// page's rows by the page's own header, as here.
+// page's rows by the page's own header, as here, and a file that ends
+// inside a page ends its job there, the page printed as far as it came.
 #include "app/preview_raster.h"
 
 #include <cups/raster.h>
@@ -73,7 +74,9 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
   }
   out.write(kReset);
   bool printed = true;
+  unsigned number = 0;
   do {
+    ++number;
     if (!well_formed(page) || page.cupsBitsPerPixel > 8) {
       error = page.cupsBitsPerPixel > 8 ? "The raster pages are in colour, which the printer does not print."
                                         : "The raster pages are damaged.";
@@ -93,14 +96,16 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
     const std::size_t row_bytes = format->pixels == Pixels::kBlack1 ? (format->width + 7) / 8 : format->width;
     const std::span<const std::uint8_t> handed(row.data(), std::min(row_bytes, row.size()));
     unsigned y = 0;
+    bool cut = false;  // the file ends inside the page
     for (; y < page.cupsHeight && y < header.cupsHeight && !out.failed(); ++y) {
-      if (cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0) break;
+      cut = cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0;
+      if (cut) break;
       out.write(banded.add_row(handed));
     }
     if (y < page.cupsHeight) {
       // The rows past the header's are read and dropped.
-      for (; y < page.cupsHeight && !out.failed(); ++y)
-        if (cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0) break;
+      for (; !cut && y < page.cupsHeight && !out.failed(); ++y)
+        cut = cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0;
     } else {
       // Blank rows to the header's height, white in the page's own colours.
       const unsigned space = header_number(page.cupsColorSpace);
@@ -109,6 +114,12 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
       for (; y < header.cupsHeight && !out.failed(); ++y) out.write(banded.add_row(handed));
     }
     out.write(banded.end());
+    // As the raster job ends: the page printed as far as it came, and no more.
+    if (cut) {
+      error = "The raster pages end inside page " + std::to_string(number) + ".";
+      printed = false;
+      break;
+    }
   } while (!out.failed() && cupsRasterReadHeader2(raster.get(), &page));
   out.write(kReset);
   return printed;

@@ -372,9 +372,12 @@ TEST(PrintRaster, RefusesWhatItCannotPrint) {
     const char* message;
   };
   const auto white = [](unsigned, std::vector<std::uint8_t>& line) { std::fill(line.begin(), line.end(), 255); };
+  std::vector<std::uint8_t> cut = make_raster("sgray_8", 2, white);
+  cut.pop_back();
   const Case cases[] = {
       {"no raster", {'h', 'e', 'l', 'l', 'o'}, "cannot be read"},
       {"colour", make_raster("srgb_8", 1, white), "in colour"},
+      {"a file that ends inside its last row", cut, "end inside page 2"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;
