@@ -125,6 +125,11 @@ using V = __m256i;
   const V d = _mm256_sub_epi8(v, splat(lo));
   return _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat(hi - lo)), d);
 }
+// The same for a range of at most 80 bytes, in two steps: v moved so that
+// lo becomes 80, the least signed byte, and compared as signed.
+[[gnu::always_inline]] inline V in_short_range(V v, int lo, int hi) {
+  return _mm256_cmpgt_epi8(splat(hi - lo + 1 - 0x80), _mm256_sub_epi8(v, splat(lo - 0x80)));
+}
 [[gnu::always_inline]] inline V equal(V v, int b) { return _mm256_cmpeq_epi8(v, splat(b)); }
 
 // One bit per byte of a block from its two halves' byte masks.
@@ -270,7 +275,9 @@ template <V (*Test)(V)>
 [[gnu::always_inline]] inline V is_ss2(V x) { return equal(x, 0x8E); }
 [[gnu::always_inline]] inline V is_ss3(V x) { return equal(x, 0x8F); }
 [[gnu::always_inline]] inline V is_euc_cell(V x) { return in_range(_mm256_and_si256(x, splat(0x7F)), 0x21, 0x7E); }
-[[gnu::always_inline]] inline V is_sjis_lead(V x) { return _mm256_or_si256(in_range(x, 0x81, 0x9F), in_range(x, 0xE0, 0xEF)); }
+[[gnu::always_inline]] inline V is_sjis_lead(V x) {
+  return _mm256_or_si256(in_short_range(x, 0x81, 0x9F), in_short_range(x, 0xE0, 0xEF));
+}
 [[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range(x, 0x40, 0xFC); }
 
 // ESC of the text that no pattern of the escape scan can match: the byte
@@ -396,6 +403,17 @@ template <int n>
   out[1] = _mm256_alignr_epi8(m[1], _mm256_permute2x128_si256(m[1], m[0], 0x03), 16 - n);  // [m[0]'s high, low]
 }
 
+// Shift_JIS pairs mapped where `leads` marks their leads (their trails are
+// the bytes after), other bytes as they are.
+[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
+                                             V (&data)[2]) {
+  const V lead_bytes[2] = {bytes_of(static_cast<std::uint32_t>(leads)), bytes_of(static_cast<std::uint32_t>(leads >> 32))};
+  V trail_bytes[2];
+  shift_up<1>(lead_bytes, trail_bytes);
+  for (unsigned half = 0; half < 2; ++half)
+    data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half), lead_bytes[half], trail_bytes[half]);
+}
+
 // Shift_JIS, one block; as euc_block. A lead byte (81..9F, E0..EF) takes
 // the byte after it when that is a trail (40..FC: a kanji) or 80 or above
 // (dropped with the lead); a lead before any other byte is dropped alone.
@@ -418,11 +436,8 @@ template <int n>
   const std::uint64_t hard = starts & esc & ~lone_escs(v, esc, after);
   const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
-  const V data[2] = {
-      sjis_to_jis(v[0], load(p + 1), bytes_of(static_cast<std::uint32_t>(pairs)),
-                  bytes_of(static_cast<std::uint32_t>(pairs << 1))),
-      sjis_to_jis(v[1], load(p + 33), bytes_of(static_cast<std::uint32_t>(pairs >> 32)),
-                  bytes_of(static_cast<std::uint32_t>((pairs << 1) >> 32)))};
+  V data[2];
+  sjis_data(p, v, pairs, data);
   dst = write_planned(data, kanji & plan.kept, plan, dst);
   run = plan.run;
   return plan.length;
@@ -470,20 +485,11 @@ struct Clean {
 }
 
 // A clean block as it is written, but for the commands: EUC-JP bytes with
-// the high bit cleared (the single bytes have none), Shift_JIS pairs mapped
-// by sjis_to_jis where `leads` marks their leads (their trails are the
-// bytes after).
+// the high bit cleared (the single bytes have none), Shift_JIS bytes by
+// sjis_data.
 [[gnu::always_inline]] inline void euc_data(const std::uint8_t*, const V (&v)[2], std::uint64_t, V (&data)[2]) {
   data[0] = _mm256_and_si256(v[0], splat(0x7F));
   data[1] = _mm256_and_si256(v[1], splat(0x7F));
-}
-[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
-                                             V (&data)[2]) {
-  const V lead_bytes[2] = {bytes_of(static_cast<std::uint32_t>(leads)), bytes_of(static_cast<std::uint32_t>(leads >> 32))};
-  V trail_bytes[2];
-  shift_up<1>(lead_bytes, trail_bytes);
-  for (unsigned half = 0; half < 2; ++half)
-    data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half), lead_bytes[half], trail_bytes[half]);
 }
 
 // Writes the 64 bytes `data` of a block with nothing dropped, a command
