@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "base/avx2.h"
 #include "base/bytes.h"
@@ -240,12 +241,14 @@ template <bool kDrops>
   return dst;
 }
 
-// Writes a block by its plan, `kanji` marking its kanji bytes. Many blocks
-// of real text begin no run at all: those are stored as they are. Any
-// other is written by the shuffles of write_groups, which cost the same
-// however many runs a block holds (real text changes runs every ten bytes
-// or so, and a loop over them mispredicts its branches).
-[[gnu::always_inline]] inline std::uint8_t* write_planned(const V (&data)[2], std::uint64_t kanji,
+// Writes a block by its plan, `kanji` marking its kanji bytes (a bit for
+// each, or a byte of FF in two vectors). Many blocks of real text
+// begin no run at all: those are stored as they are. Any other is written
+// by the shuffles of write_groups, which cost the same however many runs a
+// block holds (real text changes runs every ten bytes or so, and a loop
+// over them mispredicts its branches).
+template <class Kanji>
+[[gnu::always_inline]] inline std::uint8_t* write_planned(const V (&data)[2], const Kanji& kanji,
                                                         const Plan& plan, std::uint8_t* dst) {
   const std::uint64_t within = plan.length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << plan.length) - 1;
   const bool drops = plan.kept != within;
@@ -254,11 +257,18 @@ template <bool kDrops>
     store(dst + 32, data[1]);
     return dst + plan.length;
   }
+  V lanes[2];
+  if constexpr (std::is_integral_v<Kanji>) {
+    lanes[0] = bytes_of(static_cast<std::uint32_t>(kanji));
+    lanes[1] = bytes_of(static_cast<std::uint32_t>(kanji >> 32));
+  } else {
+    lanes[0] = kanji[0];
+    lanes[1] = kanji[1];
+  }
   // '&' and '.' differ in bit 08 alone.
   static_assert(('.' ^ '&') == 0x08);
-  const V second[2] = {
-      _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x08))),
-      _mm256_xor_si256(splat('.'), _mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji >> 32)), splat(0x08)))};
+  const V second[2] = {_mm256_xor_si256(splat('.'), _mm256_and_si256(lanes[0], splat(0x08))),
+                       _mm256_xor_si256(splat('.'), _mm256_and_si256(lanes[1], splat(0x08)))};
   return drops ? write_groups<true>(data, second, plan, dst) : write_groups<false>(data, second, plan, dst);
 }
 
@@ -404,14 +414,22 @@ template <int n>
 }
 
 // Shift_JIS pairs mapped where `leads` marks their leads (their trails are
-// the bytes after), other bytes as they are.
-[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
-                                             V (&data)[2]) {
+// the bytes after), other bytes as they are;
+// `kanji` takes a byte of FF for each byte of a pair.
+[[gnu::always_inline]] inline void sjis_pairs(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
+                                              V (&data)[2], V (&kanji)[2]) {
   const V lead_bytes[2] = {bytes_of(static_cast<std::uint32_t>(leads)), bytes_of(static_cast<std::uint32_t>(leads >> 32))};
   V trail_bytes[2];
   shift_up<1>(lead_bytes, trail_bytes);
-  for (unsigned half = 0; half < 2; ++half)
+  for (unsigned half = 0; half < 2; ++half) {
     data[half] = sjis_to_jis(v[half], load(p + 1 + 32 * half), lead_bytes[half], trail_bytes[half]);
+    kanji[half] = _mm256_or_si256(lead_bytes[half], trail_bytes[half]);
+  }
+}
+[[gnu::always_inline]] inline void sjis_data(const std::uint8_t* p, const V (&v)[2], std::uint64_t leads,
+                                             V (&data)[2]) {
+  V kanji[2];
+  sjis_pairs(p, v, leads, data, kanji);
 }
 
 // Shift_JIS, one block; as euc_block. A lead byte (81..9F, E0..EF) takes
@@ -437,8 +455,9 @@ template <int n>
   const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   V data[2];
-  sjis_data(p, v, pairs, data);
-  dst = write_planned(data, kanji & plan.kept, plan, dst);
+  V kanji_lanes[2];
+  sjis_pairs(p, v, pairs, data, kanji_lanes);
+  dst = write_planned(data, kanji_lanes, plan, dst);
   run = plan.run;
   return plan.length;
 }
