@@ -84,6 +84,19 @@ bool page_whole(pappl_job_t* job, unsigned page) {
   return false;
 }
 
+// Whether the job's page-ranges take page `page`: one range, as PAPPL 1.3
+// takes them, or every page. PAPPL hands every page over, whatever the
+// range says; the range it gives the callbacks ends at the page count of
+// the first page header, which a document may give too low, and without
+// page-ranges is that count: only the job's own range is read.
+bool in_page_range(pappl_job_t* job, unsigned page) {
+  ipp_attribute_t* ranges = papplJobGetAttribute(job, "page-ranges");
+  if (ranges == nullptr || ippGetValueTag(ranges) != IPP_TAG_RANGE || ippGetCount(ranges) != 1) return true;
+  int last = 0;
+  const int first = ippGetRange(ranges, 0, &last);
+  return page >= static_cast<unsigned>(std::max(first, 1)) && page <= static_cast<unsigned>(std::max(last, 0));
+}
+
 // The rows of a page as PAPPL hands them over; nullopt, logged, for rows
 // the printer cannot print.
 std::optional<RasterFormat> raster_format(pappl_job_t* job, const pappl_pr_options_t& options) {
@@ -189,8 +202,7 @@ bool start_raster_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
   RasterJob* state = raster_job(job);
   const Carriage* carriage = find_carriage(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (state == nullptr || carriage == nullptr) return false;
-  // PAPPL 1.3 hands every page over, whatever the job's page-ranges.
-  state->skipped = page < options->first_page || page > options->last_page;
+  state->skipped = !in_page_range(job, page);
   if (state->skipped) return true;
   const std::optional<RasterFormat> format = raster_format(job, *options);
   if (!format) return false;

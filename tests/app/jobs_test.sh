@@ -3,10 +3,11 @@
 # How jobs end, and what the jobs page does to them. A PWG or Apple raster
 # document that ends inside its second page: the job ends aborted with
 # document-format-error, at once, its log says why, and its first page is
-# printed as a job of that page alone prints it. The jobs page's buttons
-# posted for a job in a state they are not for (from a page shown before
-# the job moved on): a finished job is not released, canceled or held, and
-# the page says why; a held job is released and printed.
+# printed as a job of that page alone prints it. Every page of a document
+# is printed, whatever page count its headers give. The jobs page's
+# buttons posted for a job in a state they are not for (from a page shown
+# before the job moved on): a finished job is not released, canceled or
+# held, and the page says why; a held job is released and printed.
 . "$(dirname "$0")/lib.sh"
 need ipptool cups-ipp-utils
 need curl curl
@@ -96,6 +97,21 @@ for row in "pwg image/pwg-raster black_1" "urf image/urf sgray_8"; do
   echo "$format: cut inside page 2, the job $state"
   completed=$whole
 done
+
+# Two PWG pages whose headers each count one page in the document: both are
+# printed, each as the page alone prints it, between the job's two resets.
+page=$work/page.pwg
+if [ -s "$work/narrow/page-pwg.prn" ]; then
+  { cat "$page"; tail -c +5 "$page"; } >"$work/two.pwg"
+  { head -c -2 "$work/narrow/page-pwg.prn"; tail -c +3 "$work/narrow/page-pwg.prn"; } >"$work/two.want"
+  if submit "$work/print.test" two-pages image/pwg-raster "$work/two.pwg" >/dev/null; then
+    wait_file "$work/narrow/two-pages.prn" narrow &&
+      { cmp -s "$work/two.want" "$work/narrow/two-pages.prn" ||
+          fail "two pages each counting one in the document: not both printed as the page alone"; }
+  else
+    fail "the document of two pages"
+  fi
+fi
 
 # The jobs page's actions posted for a finished job, and for a held one,
 # whose buttons give the form's token.
