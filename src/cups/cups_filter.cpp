@@ -429,7 +429,9 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   PrinterOut printer(fileno(out));
   text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
   int read_error = 0;
-  std::uint8_t block[64 * 1024];
+  // On a page: on some processors the kernel copies several times slower
+  // into a buffer that begins a few bytes past one.
+  alignas(4096) std::uint8_t block[64 * 1024];
   for (;;) {
     const std::size_t n = std::fread(block, 1, sizeof block, in);
     if (n != 0 && !text_job.feed({block, n})) break;
