@@ -54,6 +54,16 @@ bool well_formed(const cups_page_header2_t& page) {
          page.cupsBytesPerLine == (std::size_t{page.cupsWidth} * page.cupsBitsPerPixel + 7) / 8;
 }
 
+// Reads and drops the page's rows from row `y` on; false where the file
+// ends first.
+bool drop_rows(cups_raster_t* raster, const cups_page_header2_t& page, std::vector<std::uint8_t>& row, unsigned y) {
+  for (; y < page.cupsHeight; ++y)
+    if (cupsRasterReadPixels(raster, row.data(), page.cupsBytesPerLine) == 0) return false;
+  return true;
+}
+
+std::string ends_inside(unsigned number) { return "The raster pages end inside page " + std::to_string(number) + "."; }
+
 }  // namespace
 
 bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, std::span<const std::uint8_t> file,
@@ -83,6 +93,15 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
       printed = false;
       break;
     }
+    // A page outside the pages asked for is read and dropped, as the raster
+    // job drops it.
+    if (number < options.first_page || number > options.last_page) {
+      std::vector<std::uint8_t> row(page.cupsBytesPerLine);
+      if (drop_rows(raster.get(), page, row, 0)) continue;
+      error = ends_inside(number);
+      printed = false;
+      break;
+    }
     const bool own = page.cupsBitsPerPixel == 8;
     const cups_page_header2_t& header = own ? page : job;
     const std::optional<RasterFormat> format = raster_format_of(page, !own, error);
@@ -104,8 +123,7 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
     }
     if (y < page.cupsHeight) {
       // The rows past the header's are read and dropped.
-      for (; !cut && y < page.cupsHeight && !out.failed(); ++y)
-        cut = cupsRasterReadPixels(raster.get(), row.data(), page.cupsBytesPerLine) == 0;
+      cut = cut || !drop_rows(raster.get(), page, row, y);
     } else {
       // Blank rows to the header's height, white in the page's own colours.
       const unsigned space = header_number(page.cupsColorSpace);
@@ -116,7 +134,7 @@ bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, s
     out.write(banded.end());
     // As the raster job ends: the page printed as far as it came, and no more.
     if (cut) {
-      error = "The raster pages end inside page " + std::to_string(number) + ".";
+      error = ends_inside(number);
       printed = false;
       break;
     }

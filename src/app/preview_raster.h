@@ -16,9 +16,9 @@
 namespace kanaprint::app {
 
 // Writes the printer bytes of the raster `file` with `options` on
-// `carriage`: a reset, each page, a reset. False, with `error` set, when a
-// page cannot be read or printed; the bytes of the pages before it are
-// written.
+// `carriage`: a reset, each page from options.first_page to
+// options.last_page, a reset. False, with `error` set, when a page cannot
+// be read or printed; the bytes of the pages before it are written.
 bool print_raster(const pappl_pr_options_t& options, const Carriage& carriage, std::span<const std::uint8_t> file,
                   PrinterOut& out, std::string& error);
 

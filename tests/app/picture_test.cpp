@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "app/drivers.h"
 #include "app/picture_job.h"
 #include "app/preview_raster.h"
+#include "base/bytes.h"
 #include "glyphs/fonts.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/picture_properties.h"
@@ -285,6 +287,8 @@ pappl_pr_options_t a5_options() {
   options.media.size_length = 21000;
   options.printer_resolution[0] = options.printer_resolution[1] = 180;
   options.print_color_mode = PAPPL_COLOR_MODE_BI_LEVEL;
+  options.first_page = 1;
+  options.last_page = INT_MAX;
   return options;
 }
 
@@ -363,6 +367,38 @@ TEST(PrintRaster, OneBitPageNarrowerThanThePaperPrintsNoMore) {
   }
   EXPECT_EQ(black, a5.cupsHeight);
   EXPECT_EQ(past, 0u);
+}
+
+// Of three like pages, those of the range asked for are printed, each as
+// the page alone prints it; the others are read and dropped.
+TEST(PrintRaster, PrintsThePagesAskedFor) {
+  const auto band = [](unsigned y, std::vector<std::uint8_t>& line) {
+    std::fill(line.begin(), line.end(), y >= 100 && y < 110 ? 0 : 255);
+  };
+  const auto print = [](const std::vector<std::uint8_t>& file, unsigned first, unsigned last) {
+    pappl_pr_options_t options = a5_options();
+    options.first_page = first;
+    options.last_page = last;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    PrinterOut out(ByteSink{keep, &bytes});
+    EXPECT_TRUE(print_raster(options, carriages()[0], file, out, error)) << error;
+    out.close();
+    return bytes;
+  };
+  const std::vector<std::uint8_t> alone = print(make_raster("sgray_8", 1, band), 1, INT_MAX);
+  ASSERT_GT(alone.size(), 2 * sizeof kReset);
+  const std::vector<std::uint8_t> three = make_raster("sgray_8", 3, band);
+  const struct {
+    unsigned first, last, pages;
+  } cases[] = {{2, 2, 1}, {2, 3, 2}, {1, INT_MAX, 3}, {4, INT_MAX, 0}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> want(std::begin(kReset), std::end(kReset));
+    for (unsigned page = 0; page < c.pages; ++page)
+      want.insert(want.end(), alone.begin() + sizeof kReset, alone.end() - sizeof kReset);
+    want.insert(want.end(), std::begin(kReset), std::end(kReset));
+    EXPECT_EQ(print(three, c.first, c.last), want) << "pages " << c.first << " to " << c.last;
+  }
 }
 
 TEST(PrintRaster, RefusesWhatItCannotPrint) {

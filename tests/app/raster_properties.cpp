@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/app/raster_properties.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,8 @@ std::string check_raster_document(std::span<const std::uint8_t> data) {
   options.printer_resolution[0] = kResolutions[choice >> 2 & 3][0];
   options.printer_resolution[1] = kResolutions[choice >> 2 & 3][1];
   options.print_color_mode = PAPPL_COLOR_MODE_BI_LEVEL;
+  options.first_page = 1;
+  options.last_page = INT_MAX;
   const auto all = carriages();
   const Carriage& carriage = all[(choice >> 4 & 3) % all.size()];
   const std::span<const std::uint8_t> file = data.subspan(1);
