@@ -390,18 +390,17 @@ template <V (*Test)(V)>
 // lead (with the byte after it, `next`) and as a trail, and `leads` and
 // `trails` choose. The arithmetic is base/sjis.h's, folded for bytes: a
 // trail's cell is t - 1F, one less from 80 on, and 5E less again from 9F
-// on (the even row); a lead's row is 2 * lead + 1F, or 2 * lead + 9F from
-// E0 on (both as bytes, modulo 256), and one more when its trail is in the
-// even row. Leads are 81..9F and E0..EF, so as signed bytes those from E0
-// on are the ones above DF.
+// on (the even row); a lead's row is 2 * lead + 1F (as bytes, modulo 256)
+// for leads up to 9F, and one more when its trail is in the even row.
+// Leads from E0 on, and none below, have bit 40: added once more, it moves
+// them past the 40 bytes A0..DF that lead no pair.
 [[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, splat(0x9F)), t); }
 
 [[gnu::always_inline]] inline V sjis_to_jis(V v, V next, V leads, V trails) {
   const V from_80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
   const V cell = _mm256_sub_epi8(_mm256_add_epi8(v, from_80), _mm256_blendv_epi8(splat(0x1F), splat(0x7D), even_row(v)));
-  const V upper = _mm256_cmpgt_epi8(v, splat(0xDF - 0x100));
-  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(v, v), _mm256_blendv_epi8(splat(0x1F), splat(0x9F), upper)),
-                                even_row(next));
+  const V w = _mm256_add_epi8(v, _mm256_and_si256(v, splat(0x40)));  // leads from E0 on have bit 40
+  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(w, w), splat(0x1F)), even_row(next));
   return _mm256_blendv_epi8(_mm256_blendv_epi8(v, cell, trails), row, leads);
 }
 
