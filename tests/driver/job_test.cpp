@@ -141,6 +141,50 @@ TEST(Job, ReadFailureIsReportedAfterTheJob) {
   EXPECT_EQ(hex(r.out), hex(default_prologue() + kFormFeed + kReset));
 }
 
+// A regular file is read beside the conversion, in a ring of buffers: the
+// output is the same as for the same bytes through a pipe, whether the file
+// is empty, fills the ring exactly or goes round it several times, with
+// kanji and JIS escape sequences across the buffers' edges.
+TEST(Job, RegularFilePrintsAsAPipe) {
+  constexpr std::size_t kRing = kReadRingBuffers * kReadRingBufferSize;
+  // Lines of ASCII and two-byte kanji of odd lengths, so that pairs and
+  // escape sequences fall across every buffer's edge in turn.
+  const auto text_of = [](std::size_t size, bool jis) {
+    std::string text;
+    std::uint32_t state = 12345;
+    while (text.size() < size) {
+      state = state * 1103515245 + 12345;
+      const unsigned kanji = state >> 28;
+      if (jis) text += "\x1B$B";
+      for (unsigned i = 0; i < kanji; ++i) {
+        const auto row = static_cast<char>((jis ? 0x30 : 0xB0) + (state >> (8 + i) & 7));
+        text += row;
+        text += static_cast<char>(jis ? 0x21 + i : 0xA1 + i);
+      }
+      if (jis) text += "\x1B(B";
+      text += std::string((state >> 16) % 53, 'a') + "\n";
+    }
+    text.resize(size);
+    return text;
+  };
+  TempDir dir;
+  const std::string file = dir.path("in");
+  for (const bool jis : {false, true}) {
+    for (const std::size_t size : {std::size_t{0}, kReadRingBufferSize, kRing, kRing + 1, 5 * kRing + 777}) {
+      SCOPED_TRACE(testing::Message() << (jis ? "JIS " : "EUC-JP ") << size);
+      const std::string text = text_of(size, jis);
+      tests::write_file(file, text);
+      const std::vector<std::string> args = {"-fc", jis ? "2" : "0"};
+      const auto piped = tests::run({.args = args, .input = text});
+      const auto read = tests::run({.args = args, .stdin_path = file});
+      EXPECT_EQ(read.status, 0);
+      EXPECT_EQ(read.err, "");
+      ASSERT_EQ(read.out.size(), piped.out.size());
+      EXPECT_TRUE(read.out == piped.out);
+    }
+  }
+}
+
 // An output that is the file being read is refused before it is opened:
 // the file keeps its text, nothing is written anywhere, and the status is
 // 1. In the words of a case, "@" is a fresh folder that holds the file f
