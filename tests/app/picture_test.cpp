@@ -26,7 +26,6 @@
 #include "tests/app/picture_properties.h"
 #include "tests/app/raster_properties.h"
 #include "tests/support/kept_inputs.h"
-#include "tests/support/kept_inputs.h"
 #include "tests/support/process.h"
 #include "view/page_images.h"
 
