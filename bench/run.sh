@@ -113,15 +113,19 @@ copies() {
 memory() {
   echo "memory, peak resident set"
   stream=$(peak_kb "for i in 1 2 3 4 5 6 7 8 9 10; do cat $work/corpus.euc; done | $k > /dev/null")
+  file=$(peak_kb "$k < $work/corpus.euc > /dev/null")
   hold=$(peak_kb "$k -cp 2 < $work/corpus.euc > /dev/null")
   body=$("$k" -np 1 < "$work/corpus.euc" | wc -c)
   hex=$(peak_kb "$k -fm 1 < $work/hexline.txt > /dev/null")
   hex_size=$(bytes "$work/hexline.txt")
-  python3 - "$stream" "$hold" "$body" "$hex" "$hex_size" "$size" <<'PY'
+  python3 - "$stream" "$file" "$hold" "$body" "$hex" "$hex_size" "$size" <<'PY'
 import sys
-stream, hold, body, hex_kb, hex_size, size = (int(a) for a in sys.argv[1:])
+stream, file, hold, body, hex_kb, hex_size, size = (int(a) for a in sys.argv[1:])
 ok = lambda good: "ok" if good else "MISSED"
-print(f"  one copy, {10 * size} MB streamed: {stream / 1024:.1f} MiB  (goal < 16 MiB) {ok(stream < 16 * 1024)}")
+print(f"  one copy, {10 * size} MB streamed through a pipe: {stream / 1024:.1f} MiB  (goal < 16 MiB) "
+      f"{ok(stream < 16 * 1024)}")
+print(f"  one copy, a file of {size} MB read beside the conversion: {file / 1024:.1f} MiB  (goal < 16 MiB) "
+      f"{ok(file < 16 * 1024)}")
 print(f"  two copies, body {body / 2**20:.1f} MiB held: {hold / 1024:.1f} MiB  "
       f"(goal <= body + 16 MiB) {ok(hold * 1024 <= body + 16 * 2**20)}")
 print(f"  one hex line of {hex_size / 1e6:.0f} MB: {hex_kb / 1024:.1f} MiB, "
