@@ -350,25 +350,27 @@ template <V (*Test)(V)>
   const std::uint64_t cell = mask<is_euc_cell>(v);
   const std::uint64_t cell_next = next_of(cell, is_cell(after & 0x7F));
   const std::uint64_t takes_two = (lead & (cell_next | next_of(high, after >= 0x80))) | ss2;
-  std::uint64_t firsts = run_leads(takes_two);
   // Each SS3 that begins a token takes the two bytes after it, or fewer
-  // before a line feed, and the tokens after them are read afresh; one
-  // whose bytes may lie past the block stops it.
+  // before a line feed, and the tokens after them are read afresh: the runs
+  // of bytes that take two are cut at the bytes it takes. Whether an SS3
+  // begins a token depends on the bytes before it alone, so the SS3 that do
+  // are the set that reading the block with them gives again, and reading
+  // it from a set that is right below some byte gives one that is right up
+  // to the byte after it. The first guess, every SS3 but one after the
+  // first byte of a run that takes two (always its lead), is nearly always
+  // right. One whose bytes may lie past the block stops it.
+  std::uint64_t shifts = ss3 & ~((takes_two & ~(takes_two << 1)) << 1);
   std::uint64_t skipped = 0;
-  std::uint64_t far_ss3 = 0;
-  for (std::uint64_t shifts = ss3 & ~(firsts << 1); shifts != 0;) {
-    const unsigned at = static_cast<unsigned>(std::countr_zero(shifts));
-    if (at > 61) {
-      far_ss3 = std::uint64_t{1} << at;
-      break;
-    }
-    const unsigned taken = (lf >> (at + 1)) & 1 ? 0u : (lf >> (at + 2)) & 1 ? 1u : 2u;
-    const unsigned resume = at + 1 + taken;
-    skipped |= ((std::uint64_t{1} << taken) - 1) << (at + 1);
-    const std::uint64_t from = resume < 64 ? ~std::uint64_t{0} << resume : 0;
-    firsts = (firsts & ((std::uint64_t{1} << (at + 1)) - 1)) | run_leads(takes_two & from);
-    shifts = ss3 & ~(firsts << 1) & from;
+  std::uint64_t firsts = 0;
+  for (;;) {
+    const std::uint64_t first_taken = (shifts << 1) & ~lf;
+    skipped = first_taken | ((first_taken << 1) & ~lf);
+    firsts = run_leads(takes_two & ~skipped);
+    const std::uint64_t read = ss3 & ~(firsts << 1) & ~skipped;
+    if (read == shifts) break;
+    shifts = read;
   }
+  const std::uint64_t far_ss3 = shifts & (std::uint64_t{3} << 62);
   const std::uint64_t starts = ~(firsts << 1) & ~skipped;
   const std::uint64_t pairs = firsts & lead & cell_next;
   const std::uint64_t kana_shifts = firsts & ss2;

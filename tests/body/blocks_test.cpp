@@ -61,8 +61,11 @@ using Path = JisConverter::Path;
 
 // Text of either encoding as long stretches of one kind of byte: ASCII with
 // line feeds, well-formed pairs of EUC-JP or Shift_JIS, half-width
-// katakana, and bytes drawn from the whole range, where torn and odd pairs,
-// single shifts and ESC are common; now and then an escape sequence that
+// katakana, bytes drawn from the whole range, where torn and odd pairs,
+// single shifts and ESC are common, and the bytes that start tokens of two
+// and three bytes, side by side and before line feeds (in EUC-JP, SS3
+// takes bytes that would lead a pair, and the tokens after it start
+// afresh); now and then an escape sequence that
 // the escape scan matches. Stretches are long enough to fill the 64-byte
 // blocks and start anywhere in them.
 Bytes mixed_text(std::mt19937& rng) {
@@ -72,7 +75,7 @@ Bytes mixed_text(std::mt19937& rng) {
   const std::size_t size = 200 + rng() % 3000;
   while (out.size() < size) {
     const std::size_t n = 1 + rng() % 90;
-    const auto kind = static_cast<unsigned>(rng() % 7);
+    const auto kind = static_cast<unsigned>(rng() % 8);
     if (kind == 6) {
       const std::string& sequence = kSequences[rng() % std::size(kSequences)];
       out.insert(out.end(), sequence.begin(), sequence.end());
@@ -89,6 +92,11 @@ Bytes mixed_text(std::mt19937& rng) {
           break;
         }
         case 3: out.push_back(0x8E), out.push_back(static_cast<std::uint8_t>(0xA1 + rng() % 0x3F)); break;
+        case 7: {
+          static constexpr std::uint8_t kStarts[] = {0x8F, 0x8F, 0x8E, 0xB0, 0x90, 0x0A, 0x41};
+          out.push_back(kStarts[rng() % std::size(kStarts)]);
+          break;
+        }
         default: out.push_back(static_cast<std::uint8_t>(rng())); break;
       }
     }
