@@ -5,6 +5,7 @@
 #include "body/convert_body.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr std::uint8_t kNewLine[] = {kLineFeed};
 constexpr std::uint8_t kDot[] = {'.'};
+
+// The end of a text that ends a line, converted from a padded copy: at
+// least the lookahead of the blocks, which the text before it leaves when
+// its blocks take up to a block more than they were given.
+constexpr std::size_t kLineEnd = blocks::kLookahead + blocks::kBlock;
 
 }  // namespace
 
@@ -148,14 +154,23 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
     }
     if (scan_.idle()) {
       // The blocks read on into the text after the chunk, and may take a
-      // block more than it holds.
-      std::uint8_t* dst = out.reserve(JisConverter::bound(std::min(text.size(), kChunk + blocks::kBlock)));
-      if (dst == nullptr) return false;
-      std::span<const std::uint8_t> rest = text;
-      commit(out, dst, jis_.convert_to_esc(rest, dst, kChunk));
-      const bool whole = text.size() - rest.size() >= chunk.size();
-      text = rest;
-      if (whole) continue;
+      // block more than it holds. A text that ends a line leaves its last
+      // bytes to put_line_end.
+      const bool ends_line = text.back() == kLineFeed;
+      std::size_t most = std::min(text.size(), kChunk);
+      std::size_t taken = 0;
+      if (ends_line && text.size() <= kLineEnd) {
+        if (!put_line_end(text, out, taken)) return false;
+      } else {
+        if (ends_line) most = std::min(most, text.size() - kLineEnd);
+        std::uint8_t* dst = out.reserve(JisConverter::bound(std::min(text.size(), most + blocks::kBlock)));
+        if (dst == nullptr) return false;
+        std::span<const std::uint8_t> rest = text;
+        commit(out, dst, jis_.convert_to_esc(rest, dst, most));
+        taken = text.size() - rest.size();
+      }
+      text = text.subspan(taken);
+      if (taken >= most) continue;
     }
     // An ESC of the text, or a sequence it began: through JIS form and the
     // scan as far as the scan may need to decide.
@@ -167,6 +182,27 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
     commit(out, dst, scan_.scan({converted, size}, dst));
     text = text.subspan(piece.size());
   }
+  return true;
+}
+
+// Converts the end of a text that ends a line, at most kLineEnd bytes,
+// from a copy followed by line feeds, so that the blocks, which read past
+// the bytes they take, take it to its end in place of the byte-at-a-time
+// conversion. After the line feed the conversion is in single bytes and
+// writes each line feed as it is: those it took of the copy's padding are
+// the last bytes written, and are cut off. `taken` is how much of the text
+// was converted; the rest begins with an ESC for the escape scan.
+bool BodyConverter::put_line_end(std::span<const std::uint8_t> text, BodyWriter& out, std::size_t& taken) {
+  std::array<std::uint8_t, kLineEnd + blocks::kLookahead> copy;
+  std::fill(std::copy(text.begin(), text.end(), copy.begin()), copy.end(), kLineFeed);
+  std::uint8_t* dst = out.reserve(JisConverter::bound(text.size() + blocks::kBlock));
+  if (dst == nullptr) return false;
+  std::span<const std::uint8_t> rest(copy);
+  std::size_t written = jis_.convert_to_esc(rest, dst, text.size());
+  const std::size_t read = copy.size() - rest.size();
+  if (read > text.size()) written -= read - text.size();
+  taken = std::min(read, text.size());
+  commit(out, dst, written);
   return true;
 }
 

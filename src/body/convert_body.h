@@ -40,6 +40,7 @@ class BodyConverter {
   bool end_line(BodyWriter& out, bool has_line_feed);
   bool end_text(BodyWriter& out);
   bool put_text(std::span<const std::uint8_t> text, BodyWriter& out);
+  bool put_line_end(std::span<const std::uint8_t> text, BodyWriter& out, std::size_t& taken);
   static std::size_t escape_piece(std::span<const std::uint8_t> text);
   static void commit(BodyWriter& out, std::uint8_t* dst, std::size_t n);
 

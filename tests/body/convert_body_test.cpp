@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,42 @@ TEST(ConvertBody, HugeLinesAreConvertedWhole) {
   }
   const std::string hex_line = ".h" + std::string(400000, 'A') + "\n";
   EXPECT_EQ(convert(0, 1, hex_line), std::string(200000, '\xAA'));
+}
+
+// Lines of every length and kind among hex and raw lines: each text ends
+// on a line feed where the next line may be a hex or a raw line, and its
+// last bytes (a lead or SS2 before the line feed, an ESC just before it,
+// kanji up to it) are converted whole as they are a byte at a time.
+TEST(ConvertBody, TextBeforeHexAndRawLinesAsFedByteByByte) {
+  static const char* const kEnds[] = {"", "\xB0\xA1", "\xB0", "\x8E", "\x8E\xB1", "\x8F\xA2", "\x1B",
+                                      "\x1B$", "\x1B$B", "\x88\x9F", "\x88", "\xB1"};
+  std::mt19937 rng(20270103);
+  for (int round = 0; round < 200; ++round) {
+    std::string in;
+    while (in.size() < 3000) {
+      switch (rng() % 4) {
+        case 0: in += "\\raw \x1B@\xB0\n"; continue;
+        case 1: in += ".h4142\n"; continue;
+        default: break;
+      }
+      for (std::size_t n = rng() % 300; n != 0; --n) {
+        const unsigned kind = static_cast<unsigned>(rng() % 8);
+        if (kind < 3) in += static_cast<char>(0x20 + rng() % 0x5F);
+        else if (kind < 5) in += "\xB0\xA1";
+        else if (kind < 6) in += "\x88\x9F";
+        else in += static_cast<char>(rng() % 256);
+      }
+      in += kEnds[rng() % std::size(kEnds)];
+      in += '\n';
+    }
+    const std::string want = convert(round % 2, 1, in, BodyWriter::Mode::Hold, 1);
+    ASSERT_EQ(hex(convert(round % 2, 1, in)), hex(want)) << hex(in);
+    std::mt19937 cuts(static_cast<unsigned>(round));
+    ASSERT_EQ(hex(tests::run_converter(round % 2, 1, bytes_of(in), BodyWriter::Mode::Stream,
+                                       [&cuts] { return 1 + cuts() % 400; })),
+              hex(want))
+        << hex(in);
+  }
 }
 
 // The sample text in its three encodings gives one body, and that body read
