@@ -338,6 +338,9 @@ template <V (*Test)(V)>
 // first byte. SS3 takes three bytes, and the tokens after them start
 // afresh. An ESC that a pattern may begin (lone_escs) stops a block.
 [[gnu::always_inline]] inline unsigned euc_block(const std::uint8_t* p, Run& run, std::uint8_t*& dst) {
+  // A block that would stop at its first byte, an ESC that a pattern may
+  // begin, is left at once (the conversion takes that ESC and comes back).
+  if (p[0] == kEsc && !begins_no_pattern(p[1])) return 0;
   const V v[2] = {load(p), load(p + 32)};
   if (put_ascii(v, run, dst)) return 64;
   const std::uint8_t after = p[64];
