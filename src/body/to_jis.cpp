@@ -50,15 +50,23 @@ const std::uint8_t* blocks_end_of(const std::uint8_t* limit, const std::uint8_t*
 // That holds when the next byte is such a byte below 80; a single byte of
 // 80..A0 or FF; SS2 (ESC ( I comes first); a lead byte before a cell, whose
 // kanji come after ESC $ B, or before a byte below 80, which is read
-// again and is no pattern's first byte either. It does not hold, or is not
-// known, after SS3 or a lead that drop the bytes they take, or when the
-// next two bytes are not here.
+// again and is no pattern's first byte either. SS3 with the bytes it takes,
+// and a lead with the byte of 80..A0 or FF it drops, write nothing, so the
+// same holds of the token after them. It is not known when the bytes are
+// not here.
 bool is_lone_euc_esc(const std::uint8_t* p, const std::uint8_t* end) {
-  if (end - p < 3) return false;
-  const std::uint8_t next = p[1];
-  if (next < 0x80) return std::find(std::begin(kPatternStarts), std::end(kPatternStarts), next) == std::end(kPatternStarts);
-  if (next == 0x8F) return false;
-  return !is_euc_lead(next) || p[2] < 0x80 || is_euc_lead(p[2]);
+  for (++p; end - p >= 2;) {
+    const std::uint8_t next = p[0];
+    if (next < 0x80) return std::find(std::begin(kPatternStarts), std::end(kPatternStarts), next) == std::end(kPatternStarts);
+    if (next == 0x8F) {  // SS3: the two bytes after it, never the line feed
+      ++p;
+      for (int left = 2; left != 0 && p != end && *p != kLineFeed; --left) ++p;
+      continue;
+    }
+    if (!is_euc_lead(next) || p[1] < 0x80 || is_euc_lead(p[1])) return true;
+    p += 2;  // a lead and the byte it drops
+  }
+  return false;
 }
 
 }  // namespace

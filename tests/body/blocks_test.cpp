@@ -63,8 +63,8 @@ using Path = JisConverter::Path;
 // line feeds, well-formed pairs of EUC-JP or Shift_JIS, half-width
 // katakana, bytes drawn from the whole range, where torn and odd pairs,
 // single shifts and ESC are common, and the bytes that start tokens of two
-// and three bytes, side by side and before line feeds (in EUC-JP, SS3
-// takes bytes that would lead a pair, and the tokens after it start
+// and three bytes, side by side and around ESC and line feeds (in EUC-JP,
+// SS3 takes bytes that would lead a pair, and the tokens after it start
 // afresh); now and then an escape sequence that
 // the escape scan matches. Stretches are long enough to fill the 64-byte
 // blocks and start anywhere in them.
@@ -93,7 +93,7 @@ Bytes mixed_text(std::mt19937& rng) {
         }
         case 3: out.push_back(0x8E), out.push_back(static_cast<std::uint8_t>(0xA1 + rng() % 0x3F)); break;
         case 7: {
-          static constexpr std::uint8_t kStarts[] = {0x8F, 0x8F, 0x8E, 0xB0, 0x90, 0x0A, 0x41};
+          static constexpr std::uint8_t kStarts[] = {0x8F, 0x8F, 0x8E, 0xB0, 0x90, 0x0A, 0x41, 0x1B};
           out.push_back(kStarts[rng() % std::size(kStarts)]);
           break;
         }
