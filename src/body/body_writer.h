@@ -33,6 +33,10 @@ class ByteBuffer {
   std::uint8_t* data() { return data_; }
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
   void clear() { size_ = 0; }
+  // The room already held past the bytes; commit(n) takes the first n bytes
+  // written there.
+  std::span<std::uint8_t> spare() { return {data_ + size_, capacity_ - size_}; }
+  void commit(std::size_t n) { size_ += n; }
 
  private:
   std::FILE* err_;

@@ -50,12 +50,36 @@ bool decode32(const std::uint8_t* digits, std::uint8_t* dst) {
 
 bool HexLine::feed(std::span<const std::uint8_t> digits) {
   if (malformed_ || digits.empty()) return true;
-  std::uint8_t block[4096];
   std::size_t n = 0;
+  // Decoded straight into the room held when it takes every byte the piece
+  // completes, otherwise through a block on the stack appended as it fills.
+  const std::span<std::uint8_t> spare = decoded_.spare();
+  if (spare.size() > digits.size() / 2) {
+    const Decoded result = decode(digits, spare, false, n);
+    if (result == Decoded::Malformed) return malformed();
+    decoded_.commit(n);
+    return true;
+  }
+  std::uint8_t block[4096];
+  switch (decode(digits, block, true, n)) {
+    case Decoded::Malformed: return malformed();
+    case Decoded::OutOfMemory: return false;
+    case Decoded::Done: break;
+  }
+  return decoded_.append({block, n});
+}
+
+// Decodes the digits into `room`, from its first byte; a staged room is
+// appended to the line and used again each time it fills. `n` ends as the
+// count of bytes in `room` still to be taken.
+HexLine::Decoded HexLine::decode(std::span<const std::uint8_t> digits, std::span<std::uint8_t> room, bool staged,
+                                 std::size_t& n) {
+  std::uint8_t* const block = room.data();
+  const std::size_t size = room.size();
   std::size_t i = 0;
   if (high_ >= 0) {  // the low digit of a pair begun in the last piece
     const int low = kHexDigits[digits[0]];
-    if (low < 0) return malformed();
+    if (low < 0) return Decoded::Malformed;
     block[n++] = static_cast<std::uint8_t>(high_ << 4 | low);
     high_ = -1;
     i = 1;
@@ -63,36 +87,36 @@ bool HexLine::feed(std::span<const std::uint8_t> digits) {
   const std::size_t first = i;
   const std::size_t pairs_end = i + (digits.size() - i) / 2 * 2;
   while (i < pairs_end) {
-    if (n == sizeof block) {
-      if (!decoded_.append({block, n})) return false;
+    if (staged && n == size) {
+      if (!decoded_.append({block, n})) return Decoded::OutOfMemory;
       n = 0;
     }
     // Sixteen pairs at a time; the last sixteen of a shorter rest are taken
     // with pairs decoded before them, which come out the same again.
-    if (sizeof block - n >= 16 && pairs_end - i >= 32) {
-      if (!decode32(digits.data() + i, block + n)) return malformed();
+    if (size - n >= 16 && pairs_end - i >= 32) {
+      if (!decode32(digits.data() + i, block + n)) return Decoded::Malformed;
       n += 16;
       i += 32;
       continue;
     }
     const std::size_t back = (i + 32 - pairs_end) / 2;
-    if (pairs_end >= first + 32 && n >= back && sizeof block - (n - back) >= 16) {
-      if (!decode32(digits.data() + pairs_end - 32, block + n - back)) return malformed();
+    if (pairs_end >= first + 32 && n >= back && size - (n - back) >= 16) {
+      if (!decode32(digits.data() + pairs_end - 32, block + n - back)) return Decoded::Malformed;
       n += 16 - back;
       i = pairs_end;
       continue;
     }
     const int high = kHexDigits[digits[i]];
     const int low = kHexDigits[digits[i + 1]];
-    if ((high | low) < 0) return malformed();
+    if ((high | low) < 0) return Decoded::Malformed;
     block[n++] = static_cast<std::uint8_t>(high << 4 | low);
     i += 2;
   }
   if (i < digits.size()) {  // the high digit of a pair that ends in the next piece
     high_ = kHexDigits[digits[i]];
-    if (high_ < 0) return malformed();
+    if (high_ < 0) return Decoded::Malformed;
   }
-  return decoded_.append({block, n});
+  return Decoded::Done;
 }
 
 // A byte that is not a digit: the line yields nothing, and the rest of it

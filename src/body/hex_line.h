@@ -29,6 +29,9 @@ class HexLine {
   void clear();
 
  private:
+  enum class Decoded : std::uint8_t { Done, Malformed, OutOfMemory };
+  Decoded decode(std::span<const std::uint8_t> digits, std::span<std::uint8_t> room, bool staged,
+                 std::size_t& n);
   bool malformed();
 
   ByteBuffer decoded_;

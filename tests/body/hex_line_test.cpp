@@ -37,8 +37,8 @@ std::optional<Bytes> reference(const Bytes& digits) {
 }
 
 // The line fed in pieces that end at each of `cuts`.
-Bytes decoded(const Bytes& digits, const std::vector<std::size_t>& cuts) {
-  HexLine line(stderr);
+Bytes decoded(HexLine& line, const Bytes& digits, const std::vector<std::size_t>& cuts) {
+  line.clear();
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     if (cut <= from || cut >= digits.size()) continue;
@@ -50,10 +50,16 @@ Bytes decoded(const Bytes& digits, const std::vector<std::size_t>& cuts) {
   return {bytes.begin(), bytes.end()};
 }
 
+// Fed to a fresh line, and again to the same line once it holds room from
+// longer lines before.
 void expect_as_reference(const Bytes& digits, const std::vector<std::size_t>& cuts) {
+  static HexLine used(stderr);
   const Bytes want = reference(digits).value_or(Bytes{});
-  ASSERT_EQ(decoded(digits, cuts), want) << "length " << digits.size() << ", first cut "
-                                         << (cuts.empty() ? 0 : cuts[0]);
+  HexLine fresh(stderr);
+  ASSERT_EQ(decoded(fresh, digits, cuts), want) << "length " << digits.size() << ", first cut "
+                                                << (cuts.empty() ? 0 : cuts[0]);
+  ASSERT_EQ(decoded(used, digits, cuts), want) << "again, length " << digits.size() << ", first cut "
+                                               << (cuts.empty() ? 0 : cuts[0]);
 }
 
 // Digits of every value in both cases, a different one at each place.
