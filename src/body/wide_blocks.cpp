@@ -106,6 +106,19 @@ constexpr Runs kRuns = [] {
   return table;
 }();
 
+// Each byte value over 32 bytes. The vector constants of the blocks are
+// read from here where they are used, as memory operands, rather than
+// built again from a general register in every block.
+struct Splats {
+  alignas(32) std::uint8_t rows[256][32];
+};
+constexpr Splats kSplats = [] {
+  Splats s{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (std::uint8_t& x : s.rows[b]) x = static_cast<std::uint8_t>(b);
+  return s;
+}();
+
 }  // namespace
 
 // Everything below is compiled for AVX2 and BMI2 and runs only when
@@ -120,16 +133,27 @@ using V = __m256i;
 [[gnu::always_inline]] inline V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 [[gnu::always_inline]] inline void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 [[gnu::always_inline]] inline V splat(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+// The same from kSplats, for the loops in which GCC would build each
+// constant again from a general register in every block: the table's
+// address passes through an empty asm, so that the compiler knows nothing
+// of its rows and reads them, as memory operands.
+[[gnu::always_inline]] inline V loaded(int b) {
+  const Splats* table = &kSplats;
+  asm("" : "+r"(table));
+  return _mm256_load_si256(reinterpret_cast<const V*>(table->rows[static_cast<std::uint8_t>(b)]));
+}
 
 // Unsigned bytes in lo..hi: v - lo, wrapping, is at most hi - lo.
+template <V (*Splat)(int) = splat>
 [[gnu::always_inline]] inline V in_range(V v, int lo, int hi) {
-  const V d = _mm256_sub_epi8(v, splat(lo));
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat(hi - lo)), d);
+  const V d = _mm256_sub_epi8(v, Splat(lo));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(d, Splat(hi - lo)), d);
 }
 // The same for a range of at most 80 bytes, in two steps: v moved so that
 // lo becomes 80, the least signed byte, and compared as signed.
+template <V (*Splat)(int) = splat>
 [[gnu::always_inline]] inline V in_short_range(V v, int lo, int hi) {
-  return _mm256_cmpgt_epi8(splat(hi - lo + 1 - 0x80), _mm256_sub_epi8(v, splat(lo - 0x80)));
+  return _mm256_cmpgt_epi8(Splat(hi - lo + 1 - 0x80), _mm256_sub_epi8(v, Splat(lo - 0x80)));
 }
 [[gnu::always_inline]] inline V equal(V v, int b) { return _mm256_cmpeq_epi8(v, splat(b)); }
 
@@ -286,9 +310,9 @@ template <V (*Test)(V)>
 [[gnu::always_inline]] inline V is_ss3(V x) { return equal(x, 0x8F); }
 [[gnu::always_inline]] inline V is_euc_cell(V x) { return in_range(_mm256_and_si256(x, splat(0x7F)), 0x21, 0x7E); }
 [[gnu::always_inline]] inline V is_sjis_lead(V x) {
-  return _mm256_or_si256(in_short_range(x, 0x81, 0x9F), in_short_range(x, 0xE0, 0xEF));
+  return _mm256_or_si256(in_short_range<loaded>(x, 0x81, 0x9F), in_short_range<loaded>(x, 0xE0, 0xEF));
 }
-[[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range(x, 0x40, 0xFC); }
+[[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range<loaded>(x, 0x40, 0xFC); }
 
 // ESC of the text that no pattern of the escape scan can match: the byte
 // after it is below 80 (a single byte, or another ESC), so that JIS form
@@ -399,13 +423,13 @@ template <V (*Test)(V)>
 // for leads up to 9F, and one more when its trail is in the even row.
 // Leads from E0 on, and none below, have bit 40: added once more, it moves
 // them past the 40 bytes A0..DF that lead no pair.
-[[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, splat(0x9F)), t); }
+[[gnu::always_inline]] inline V even_row(V t) { return _mm256_cmpeq_epi8(_mm256_max_epu8(t, loaded(0x9F)), t); }
 
 [[gnu::always_inline]] inline V sjis_to_jis(V v, V next, V leads, V trails) {
   const V from_80 = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
-  const V cell = _mm256_sub_epi8(_mm256_add_epi8(v, from_80), _mm256_blendv_epi8(splat(0x1F), splat(0x7D), even_row(v)));
-  const V w = _mm256_add_epi8(v, _mm256_and_si256(v, splat(0x40)));  // leads from E0 on have bit 40
-  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(w, w), splat(0x1F)), even_row(next));
+  const V cell = _mm256_sub_epi8(_mm256_add_epi8(v, from_80), _mm256_blendv_epi8(loaded(0x1F), loaded(0x7D), even_row(v)));
+  const V w = _mm256_add_epi8(v, _mm256_and_si256(v, loaded(0x40)));  // leads from E0 on have bit 40
+  const V row = _mm256_sub_epi8(_mm256_add_epi8(_mm256_add_epi8(w, w), loaded(0x1F)), even_row(next));
   return _mm256_blendv_epi8(_mm256_blendv_epi8(v, cell, trails), row, leads);
 }
 
