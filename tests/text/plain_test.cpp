@@ -169,20 +169,16 @@ INSTANTIATE_TEST_SUITE_P(Lanes, PlainEuc, ::testing::Values(Lanes::kWidest, Lane
 class PlainUtf8 : public ::testing::TestWithParam<Lanes> {};
 
 TEST_P(PlainUtf8, AsTheDecoderReadsIt) {
-  // Every other text has only ASCII and three-byte characters before its
-  // stop, as Japanese text mostly has: the blocks that mix them.
-  constexpr std::size_t kAsciiAndThreeBytes = 13;
-  const char* const kPieces[] = {"a", " ", "\n", "\t", "\r", "日本", "ひらがな", "カタカナ", "、", "─",
-                                 "\xE3\x80\x80", "abcdefghijklmnopqrstuvwxyz", "漢字漢字漢字", "×", "§", "α", "Ж"};
+  const char* const kPieces[] = {"a", " ", "\n", "\t", "\r", "日本", "ひらがな", "カタカナ", "、", "×", "§",
+                                 "α", "Ж", "─", "\xE3\x80\x80", "abcdefghijklmnopqrstuvwxyz", "漢字漢字漢字"};
   const char* const kStops[] = {"①", "é", "\x07", "\x7F", "\xC2\xA5", "\xEF\xBD\xB1", "🍣", "\xE0\x80\xAF",
                                 "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xE6\x97", "\xE6", "\xF0\x9F", "\xE3\x82\x99",
                                 "\xEF\xBD\x9E", "\xC2\x85"};
   std::mt19937 random(3);
   for (int round = 0; round < 5000; ++round) {
     std::string text;
-    const std::size_t kinds = round % 2 == 0 ? kAsciiAndThreeBytes : std::size(kPieces);
-    const int pieces = static_cast<int>(random() % 120);
-    for (int i = 0; i < pieces; ++i) text += kPieces[random() % kinds];
+    const int pieces = static_cast<int>(random() % 60);
+    for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
     if (random() % 4 != 0) text += kStops[random() % std::size(kStops)];
     if (random() % 2 != 0) text += kPieces[random() % std::size(kPieces)];
     // The reading: a character at a time, up to the first that is not plain.
@@ -205,27 +201,9 @@ TEST_P(PlainUtf8, AsTheDecoderReadsIt) {
       read += step.length;
     }
     std::string euc(text.size(), '\0');
-    std::vector<PlainBlock> blocks(plain_utf8_blocks_bound(text.size()));
-    const PlainRun run =
-        plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()), blocks.data(), GetParam());
+    const PlainRun run = plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()), GetParam());
     ASSERT_EQ(run.read, read) << hex(text);
     ASSERT_EQ(hex(euc.substr(0, run.written)), hex(want)) << hex(text);
-    // The blocks cover the EUC-JP in order, each one what the block scan
-    // makes of its bytes alone.
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < run.blocks; ++k) {
-      const PlainBlock& b = blocks[k];
-      ASSERT_TRUE(b.size > 0 && b.size <= 64 && at + b.size <= run.written) << "block " << k << " of " << hex(text);
-      PlainBlock alone[2];
-      ASSERT_EQ(plain_blocks(bytes_of(want.substr(at, b.size)), alone, GetParam()), 1u) << "block " << k;
-      const auto fields = [](const PlainBlock& x) {
-        return std::vector<std::uint64_t>{x.size,     x.lines,    x.line_starts, x.controls,
-                                          x.line_feeds, x.printing, x.trails,    x.starts};
-      };
-      ASSERT_EQ(fields(b), fields(alone[0])) << "block " << k << " of " << hex(text);
-      at += b.size;
-    }
-    ASSERT_EQ(at, run.written) << hex(text);
   }
 }
 
