@@ -122,9 +122,10 @@ class BodyWriter::Prefaulter {
       changed_.wait(lock, [this] { return stop_ || start_ != nullptr; });
       if (stop_) return;
       void* start = std::exchange(start_, nullptr);
+      const std::size_t size = size_;
       busy_ = true;
       lock.unlock();
-      madvise(start, size_, MADV_POPULATE_WRITE);
+      madvise(start, size, MADV_POPULATE_WRITE);
       lock.lock();
       busy_ = false;
       changed_.notify_all();
