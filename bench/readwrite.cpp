@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/printer_out.h"
-#include "driver/job.h"
+#include "base/ring_reader.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The CUPS filter: options through libcups, the text read a block at a time
-// and fed to the text library's job as it comes, a PAGE: line for each page
-// done, and one WARNING: line for what the printer could not print as it
-// stands.
+// (a regular file on a thread of its own) and fed to the text library's job
+// as it comes, a PAGE: line for each page done, and one WARNING: line for
+// what the printer could not print as it stands.
 #include "cups/cups_filter.h"
 
 #include <cups/cups.h>
@@ -25,6 +25,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "base/ring_reader.h"
 #include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
 #include "text/encoding.h"
@@ -428,20 +429,10 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   }
   PrinterOut printer(fileno(out));
   text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
-  int read_error = 0;
-  // On a page: on some processors the kernel copies several times slower
-  // into a buffer that begins a few bytes past one.
-  alignas(4096) std::uint8_t block[64 * 1024];
-  for (;;) {
-    const std::size_t n = std::fread(block, 1, sizeof block, in);
-    if (n != 0 && !text_job.feed({block, n})) break;
-    if (n == sizeof block) continue;
-    if (std::ferror(in)) {
-      read_error = errno != 0 ? errno : EIO;
-      std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
-    }
-    break;
-  }
+  const int read_error =
+      read_blocks(in, [&text_job](std::span<const std::uint8_t> block) { return text_job.feed(block); });
+  if (read_error != 0)
+    std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
   file.reset();
   const int status = text_job.finish(read_error);
   page_lines.flush();

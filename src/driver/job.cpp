@@ -7,17 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "base/bytes.h"
 #include "base/file.h"
+#include "base/ring_reader.h"
 #include "options/options.h"
 #include "setup/prologue.h"
 
@@ -55,12 +50,6 @@ bool is_directory(std::FILE* f) {
   return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_regular_file(std::FILE* f) {
-  struct stat st {};
-  const int fd = fileno(f);
-  return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Whether `out` is the regular file that `in` reads: writing it would
 // destroy the text before it is read.
 bool is_input_file(std::FILE* in, const struct stat& out) {
@@ -85,125 +74,6 @@ BodyWriter::Mode body_mode(std::int32_t copies) {
   if (copies <= 0) return BodyWriter::Mode::Discard;
   return copies > 1 ? BodyWriter::Mode::Hold : BodyWriter::Mode::Stream;
 }
-
-// Feeds `in` to the job in reads of kReadBlockSize bytes, one after the
-// other: for a pipe or a terminal, whose writer already runs beside the
-// job. Returns the error of a read that failed, or 0.
-int feed_in_turn(PrintJob& job, std::FILE* in) {
-  // On a page: on some processors the kernel copies several times slower
-  // into a buffer that begins a few bytes past one.
-  alignas(4096) std::uint8_t block[kReadBlockSize];
-  for (;;) {
-    const std::size_t got = std::fread(block, 1, sizeof block, in);
-    if (got != 0 && !job.feed({block, got})) return 0;
-    if (got == sizeof block) continue;
-    return std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
-  }
-}
-
-// A regular file read on a thread of its own into a ring of buffers while
-// the job converts the buffers read before: the kernel's copy and the
-// conversion overlap. A read of a regular file always returns, so the
-// thread can always be stopped and joined.
-class RingReader {
- public:
-  static constexpr std::size_t kBuffers = kReadRingBuffers;
-  static constexpr std::size_t kBufferSize = kReadRingBufferSize;
-
-  // Starts the thread; throws std::system_error (or std::bad_alloc) when
-  // it cannot. Each buffer begins on a page, as the reads in turn do.
-  explicit RingReader(std::FILE* in)
-      : in_(in),
-        memory_(static_cast<std::uint8_t*>(std::aligned_alloc(4096, kBuffers * kBufferSize)),
-                &std::free) {
-    if (!memory_) throw std::bad_alloc();
-    thread_ = std::thread([this] { run(); });
-  }
-  RingReader(const RingReader&) = delete;
-  RingReader& operator=(const RingReader&) = delete;
-  ~RingReader() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  // Feeds every buffer to the job in order, until the end of the input, a
-  // failed read or a job that stops. Returns the error of a failed read
-  // (the bytes before it fed), or 0.
-  int feed(PrintJob& job) {
-    for (std::size_t taken = 0;; ++taken) {
-      std::size_t size = 0;
-      {
-        std::unique_lock lock(mutex_);
-        if (read_ == taken && !done_) {
-          feeder_waits_ = true;
-          changed_.wait(lock, [&] { return read_ != taken || done_; });
-          feeder_waits_ = false;
-        }
-        if (read_ == taken) return error_;
-        size = sizes_[taken % kBuffers];
-      }
-      if (size != 0 && !job.feed({buffer(taken), size})) return 0;
-      bool wake = false;
-      {
-        const std::lock_guard lock(mutex_);
-        fed_ = taken + 1;
-        wake = reader_waits_ && read_ - fed_ <= kBuffers / 2;
-      }
-      if (wake) changed_.notify_all();
-    }
-  }
-
- private:
-  std::uint8_t* buffer(std::size_t n) { return memory_.get() + n % kBuffers * kBufferSize; }
-
-  // Once the ring is full the thread waits until half of it is handed
-  // back, so that it is woken once for several buffers.
-  void run() {
-    for (std::size_t n = 0;; ++n) {
-      {
-        std::unique_lock lock(mutex_);
-        if (n - fed_ == kBuffers) {
-          reader_waits_ = true;
-          changed_.wait(lock, [&] { return stop_ || n - fed_ <= kBuffers / 2; });
-          reader_waits_ = false;
-        }
-        if (stop_) return;
-      }
-      const std::size_t got = std::fread(buffer(n), 1, kBufferSize, in_);
-      const bool last = got != kBufferSize;
-      const int error = last && std::ferror(in_) ? (errno != 0 ? errno : EIO) : 0;
-      bool wake = false;
-      {
-        const std::lock_guard lock(mutex_);
-        sizes_[n % kBuffers] = got;
-        read_ = n + 1;
-        error_ = error;
-        done_ = last;
-        wake = feeder_waits_;
-      }
-      if (wake) changed_.notify_all();
-      if (last) return;
-    }
-  }
-
-  std::FILE* in_;
-  std::unique_ptr<std::uint8_t, decltype(&std::free)> memory_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t sizes_[kBuffers] = {};
-  std::size_t read_ = 0;  // buffers read
-  std::size_t fed_ = 0;   // buffers fed and handed back
-  int error_ = 0;
-  bool done_ = false;  // the last buffer is read
-  bool stop_ = false;
-  bool feeder_waits_ = false;
-  bool reader_waits_ = false;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -303,20 +173,8 @@ int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
                  std::string_view program_name, std::FILE* err) {
   PrintJob job(settings, out, program_name, err);
   job.start();
-  if (is_regular_file(in)) {
-    std::unique_ptr<RingReader> reader;
-    try {
-      reader = std::make_unique<RingReader>(in);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    if (reader) {
-      const int read_error = reader->feed(job);
-      reader.reset();  // stopped and joined before the job ends
-      return job.finish(read_error);
-    }
-  }
-  return job.finish(feed_in_turn(job, in));
+  const int read_error = read_blocks(in, [&job](std::span<const std::uint8_t> block) { return job.feed(block); });
+  return job.finish(read_error);
 }
 
 std::string_view program_name_of(int argc, char* const* argv) {

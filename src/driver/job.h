@@ -71,13 +71,9 @@ class PrintJob {
 int print_bytes(JobSettings& settings, std::span<const std::uint8_t> text, PrinterOut& out,
                 std::string_view program_name, std::FILE* err);
 
-// The job over the text read from `in` to its end, or until the output fails,
-// in reads of kReadBlockSize bytes; a regular file is read on a thread of
-// its own into a ring of kReadRingBuffers buffers of kReadRingBufferSize
-// bytes, each converted as the next ones are read.
-inline constexpr std::size_t kReadBlockSize = 64 * 1024;
-inline constexpr std::size_t kReadRingBuffers = 4;
-inline constexpr std::size_t kReadRingBufferSize = kReadBlockSize;
+// The job over the text read from `in` to its end, or until the output
+// fails, by read_blocks (base/ring_reader.h): a regular file is read on a
+// thread of its own, each buffer converted as the next ones are read.
 int print_stream(JobSettings& settings, std::FILE* in, PrinterOut& out,
                  std::string_view program_name, std::FILE* err);
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ring_reader.h"
 #include "setup/prologue.h"
 #include "tests/cups/filter_properties.h"
 #include "tests/support/in_memory.h"
@@ -299,6 +300,29 @@ TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
   const auto r = filter("2", "", dir.path("empty"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A print file is read beside the conversion, in a ring of buffers: the
+// bytes and messages are those of the same text through a pipe, whether it
+// fits one buffer or goes round the ring several times with characters of
+// every length across the buffers' edges.
+TEST_F(WithPpd, PrintFileReadsAsAPipe) {
+  const std::string sample_text = sample("sample.utf8.txt");
+  constexpr std::size_t kRing = kReadRingBuffers * kReadRingBufferSize;
+  TempDir dir;
+  const std::string file = dir.path("job");
+  for (const std::size_t size : {kReadRingBufferSize, 5 * kRing + 777}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    while (text.size() < size) text += sample_text.substr(text.size() % 7);
+    text.resize(size);
+    tests::write_file(file, text);
+    const auto piped = filter("2", "", "", text);
+    const auto read = filter("2", "", file);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err, piped.err);
+    EXPECT_EQ(tests::difference(piped.out, read.out), "");
+  }
 }
 
 TEST_F(WithPpd, TextThatIsNoTextIsRefused) {

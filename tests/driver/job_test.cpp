@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/ring_reader.h"
 #include "tests/support/in_memory.h"
 #include "tests/support/process.h"
 

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: Apache-2.0
+// The ring of buffers read on a thread of its own, and the reads in turn.
+#include "base/ring_reader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+namespace kanaprint {
+namespace {
+
+// The error number of the read that just came short, or 0 at the end of
+// the input.
+int read_error_of(std::FILE* in) { return std::ferror(in) ? (errno != 0 ? errno : EIO) : 0; }
+
+// For a pipe or a terminal, whose writer already runs beside the reader.
+int read_in_turn(std::FILE* in, BlockTaker taker) {
+  // On a page: on some processors the kernel copies several times slower
+  // into a buffer that begins a few bytes past one.
+  alignas(4096) std::uint8_t block[kReadBlockSize];
+  for (;;) {
+    const std::size_t got = std::fread(block, 1, sizeof block, in);
+    if (got != 0 && !taker.take(taker.context, {block, got})) return 0;
+    if (got == sizeof block) continue;
+    return read_error_of(in);
+  }
+}
+
+}  // namespace
+
+RingReader::RingReader(std::FILE* in)
+    : in_(in),
+      memory_(static_cast<std::uint8_t*>(std::aligned_alloc(4096, kBuffers * kBufferSize)), &std::free) {
+  if (!memory_) throw std::bad_alloc();
+  thread_ = std::thread([this] { run(); });
+}
+
+RingReader::~RingReader() {
+  {
+    const std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+int RingReader::feed(BlockTaker taker) {
+  for (std::size_t taken = 0;; ++taken) {
+    std::size_t size = 0;
+    {
+      std::unique_lock lock(mutex_);
+      if (read_ == taken && !done_) {
+        feeder_waits_ = true;
+        changed_.wait(lock, [&] { return read_ != taken || done_; });
+        feeder_waits_ = false;
+      }
+      if (read_ == taken) return error_;
+      size = sizes_[taken % kBuffers];
+    }
+    if (size != 0 && !taker.take(taker.context, {buffer(taken), size})) return 0;
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      fed_ = taken + 1;
+      wake = reader_waits_ && read_ - fed_ <= kBuffers / 2;
+    }
+    if (wake) changed_.notify_all();
+  }
+}
+
+// Once the ring is full the thread waits until half of it is handed back,
+// so that it is woken once for several buffers.
+void RingReader::run() {
+  for (std::size_t n = 0;; ++n) {
+    {
+      std::unique_lock lock(mutex_);
+      if (n - fed_ == kBuffers) {
+        reader_waits_ = true;
+        changed_.wait(lock, [&] { return stop_ || n - fed_ <= kBuffers / 2; });
+        reader_waits_ = false;
+      }
+      if (stop_) return;
+    }
+    const std::size_t got = std::fread(buffer(n), 1, kBufferSize, in_);
+    const bool last = got != kBufferSize;
+    const int error = last ? read_error_of(in_) : 0;
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      sizes_[n % kBuffers] = got;
+      read_ = n + 1;
+      error_ = error;
+      done_ = last;
+      wake = feeder_waits_;
+    }
+    if (wake) changed_.notify_all();
+    if (last) return;
+  }
+}
+
+bool is_regular_file(std::FILE* f) {
+  struct stat st {};
+  const int fd = fileno(f);
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int read_blocks(std::FILE* in, BlockTaker taker) {
+  if (is_regular_file(in)) {
+    std::unique_ptr<RingReader> reader;
+    try {
+      reader = std::make_unique<RingReader>(in);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (reader) return reader->feed(taker);  // the thread is stopped and joined as the reader goes
+  }
+  return read_in_turn(in, taker);
+}
+
+}  // namespace kanaprint

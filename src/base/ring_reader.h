@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: Apache-2.0
+// A stream read to its end in blocks: a regular file on a thread of its own
+// into a ring of buffers, so that the kernel's copy of the next buffers
+// overlaps the work on the last one; a pipe or a terminal, whose writer
+// already runs beside the reader, in turn.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <type_traits>
+
+namespace kanaprint {
+
+// Reads in turn take kReadBlockSize bytes at a time; a regular file is read
+// into a ring of kReadRingBuffers buffers of kReadRingBufferSize bytes.
+inline constexpr std::size_t kReadBlockSize = 64 * 1024;
+inline constexpr std::size_t kReadRingBuffers = 4;
+inline constexpr std::size_t kReadRingBufferSize = kReadBlockSize;
+
+// Where the blocks go: false when it takes no more.
+struct BlockTaker {
+  bool (*take)(void* context, std::span<const std::uint8_t> block);
+  void* context;
+};
+
+// A regular file read on a thread of its own into a ring of buffers while
+// the taker works on the buffers read before. A read of a regular file
+// always returns, so the thread can always be stopped and joined.
+class RingReader {
+ public:
+  static constexpr std::size_t kBuffers = kReadRingBuffers;
+  static constexpr std::size_t kBufferSize = kReadRingBufferSize;
+
+  // Starts the thread; throws std::system_error (or std::bad_alloc) when
+  // it cannot. Each buffer begins on a page, as the reads in turn do.
+  explicit RingReader(std::FILE* in);
+  RingReader(const RingReader&) = delete;
+  RingReader& operator=(const RingReader&) = delete;
+  // Stops the thread and joins it.
+  ~RingReader();
+
+  // Hands every buffer to `taker` in order, until the end of the input, a
+  // failed read or a taker that takes no more. Returns the error of a
+  // failed read (the bytes before it handed on), or 0.
+  int feed(BlockTaker taker);
+
+ private:
+  std::uint8_t* buffer(std::size_t n) { return memory_.get() + n % kBuffers * kBufferSize; }
+  void run();
+
+  std::FILE* in_;
+  std::unique_ptr<std::uint8_t, decltype(&std::free)> memory_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t sizes_[kBuffers] = {};
+  std::size_t read_ = 0;  // buffers read
+  std::size_t fed_ = 0;   // buffers fed and handed back
+  int error_ = 0;
+  bool done_ = false;  // the last buffer is read
+  bool stop_ = false;
+  bool feeder_waits_ = false;
+  bool reader_waits_ = false;
+  std::thread thread_;
+};
+
+// Whether `f` reads a regular file.
+bool is_regular_file(std::FILE* f);
+
+// Hands the text of `in` to `taker` block by block, to its end or until the
+// taker takes no more: through a RingReader for a regular file (when its
+// thread can be started), else in reads of kReadBlockSize bytes in turn.
+// Returns the error number of a read that failed (the bytes before it
+// handed on), or 0.
+int read_blocks(std::FILE* in, BlockTaker taker);
+
+// The same with any callable taking a std::span<const std::uint8_t> and
+// returning whether it takes more.
+template <class Take>
+int read_blocks(std::FILE* in, Take&& take) {
+  using T = std::remove_reference_t<Take>;
+  return read_blocks(in, BlockTaker{[](void* context, std::span<const std::uint8_t> block) {
+                                      return static_cast<bool>((*static_cast<T*>(context))(block));
+                                    },
+                                    const_cast<void*>(static_cast<const void*>(&take))});
+}
+
+}  // namespace kanaprint
