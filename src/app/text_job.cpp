@@ -51,6 +51,10 @@ const char* paper_of(const pappl_media_col_t& media, std::string& text) {
 text::TextSettings text_settings(const pappl_pr_options_t& options, std::string& paper,
                                  std::optional<glyphs::FontCharacters>& font) {
   text::TextSettings settings;
+  // PAPPL calls the filter on the job's thread and promises nothing of its
+  // device functions (papplDeviceWrite buffers without a lock) on any
+  // other: the device is written from that thread alone.
+  settings.printer_thread = false;
   settings.paper = paper_of(options.media, paper);
   settings.copies = options.copies > 0 ? options.copies : 1;
   if (const char* code = vendor(options, kKanjiCode); code != nullptr && std::strcmp(code, "auto") != 0)

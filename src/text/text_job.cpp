@@ -6,10 +6,18 @@
 // gets.
 #include "text/text_job.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "base/bytes.h"
 #include "base/file.h"
@@ -135,6 +143,201 @@ class TextJob::Printer final : public TextConverter::Output {
   bool begun_ = false;
 };
 
+// The printer side on a thread of its own. What the converter hands on, on
+// the caller's thread, is copied into a bounded ring of blocks and handed
+// to the printer side on its thread in the same order. A block holds the
+// text, and marks at offsets in it for the other calls: the job begun, a
+// page done, printer commands (whose bytes lie in the block there). Once
+// the printer side takes no more, every call on the caller's side says so
+// and the blocks still to come are dropped. The ring is allocated when the
+// relay is made: nothing is allocated while the text streams.
+class TextJob::Relay final : public TextConverter::Output {
+ public:
+  // Null when the ring cannot be allocated or the thread started: the job
+  // then runs on the caller's thread.
+  static std::unique_ptr<Relay> start(TextConverter::Output& printer) {
+    try {
+      return std::make_unique<Relay>(printer);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+  }
+
+  explicit Relay(TextConverter::Output& printer) : printer_(printer) {
+    for (Block& b : blocks_) {
+      b.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+      b.marks.reserve(kBlockMarks);
+    }
+    thread_ = std::thread([this] { run(); });
+  }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  // Without finish() (the caller's side failed), the blocks not yet taken
+  // are dropped; the thread is joined either way.
+  ~Relay() override {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      abandoned_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+  }
+
+  void begin() override { mark(Kind::kBegin, 0); }
+  void page_done(std::size_t number) override { mark(Kind::kPageDone, number); }
+
+  bool text(std::span<const std::uint8_t> euc) override {
+    while (!stopped()) {
+      Block& b = filling();
+      const std::size_t n = std::min(euc.size(), kBlockBytes - b.used);
+      if (n != 0) std::memcpy(b.bytes.get() + b.used, euc.data(), n);
+      b.used += n;
+      euc = euc.subspan(n);
+      if (euc.empty()) return true;
+      hand_on();
+    }
+    return false;
+  }
+
+  // Commands longer than a block (none that the converter makes) go as
+  // several, one after the other, which the job takes as one.
+  bool commands(std::span<const std::uint8_t> bytes) override {
+    while (!stopped()) {
+      if (filling().marks.size() == kBlockMarks || filling().used == kBlockBytes ||
+          (bytes.size() > kBlockBytes - filling().used && filling().used != 0))
+        hand_on();
+      Block& b = filling();
+      const std::size_t n = std::min(bytes.size(), kBlockBytes - b.used);
+      b.marks.push_back({b.used, n, Kind::kCommands});
+      if (n != 0) std::memcpy(b.bytes.get() + b.used, bytes.data(), n);
+      b.used += n;
+      bytes = bytes.subspan(n);
+      if (bytes.empty()) return true;
+    }
+    return false;
+  }
+
+  // The printer side takes no more.
+  bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+  // Hands on the last block and joins the thread once it has taken every
+  // block; throws what the printer side threw.
+  void finish() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (filling().used != 0 || !filling().marks.empty()) ++handed_;
+      finished_ = true;
+    }
+    ready_.notify_one();
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kBegin, kPageDone, kCommands };
+  struct Mark {
+    std::size_t at;     // offset in the block's bytes
+    std::size_t value;  // the page's number; the commands' length
+    Kind kind;
+  };
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t used = 0;
+    std::vector<Mark> marks;
+  };
+  static constexpr std::size_t kBlocks = 4;
+  static constexpr std::size_t kBlockBytes = 256 * 1024;
+  static constexpr std::size_t kBlockMarks = 1024;
+
+  // The block the caller's side fills: always one the printer side is not
+  // taking.
+  Block& filling() { return blocks_[handed_ % kBlocks]; }
+
+  void mark(Kind kind, std::size_t value) {
+    if (stopped()) return;
+    if (filling().marks.size() == kBlockMarks) hand_on();
+    filling().marks.push_back({filling().used, value, kind});
+  }
+
+  // Hands the block filled to the printer side and waits until the next
+  // one is free. The printer side takes every block, or drops it once
+  // stopped, so the wait always ends.
+  void hand_on() {
+    std::unique_lock lock(mutex_);
+    ++handed_;
+    ready_.notify_one();
+    free_.wait(lock, [this] { return handed_ - taken_ < kBlocks; });
+    Block& b = filling();
+    b.used = 0;
+    b.marks.clear();
+  }
+
+  void run() {
+    for (std::size_t n = 0;; ++n) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return handed_ != n || finished_ || abandoned_; });
+        if (abandoned_ || handed_ == n) return;
+      }
+      if (!stopped()) take(blocks_[n % kBlocks]);
+      {
+        const std::lock_guard lock(mutex_);
+        taken_ = n + 1;
+      }
+      free_.notify_one();
+    }
+  }
+
+  void stop() { stopped_.store(true, std::memory_order_release); }
+
+  // One block to the printer side, in order; anything it throws stops it
+  // and is thrown again by finish().
+  void take(const Block& b) {
+    try {
+      std::size_t at = 0;
+      const auto text_to = [&](std::size_t to) {
+        if (to > at && !printer_.text({b.bytes.get() + at, to - at})) stop();
+        at = to;
+        return !stopped();
+      };
+      for (const Mark& m : b.marks) {
+        if (!text_to(m.at)) return;
+        switch (m.kind) {
+          case Kind::kBegin:
+            printer_.begin();
+            break;
+          case Kind::kPageDone:
+            printer_.page_done(m.value);
+            break;
+          case Kind::kCommands:
+            if (!printer_.commands({b.bytes.get() + m.at, m.value})) return stop();
+            at = m.at + m.value;
+            break;
+        }
+      }
+      text_to(b.used);
+    } catch (...) {
+      failure_ = std::current_exception();
+      stop();
+    }
+  }
+
+  TextConverter::Output& printer_;
+  Block blocks_[kBlocks];
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a block handed on, or the end
+  std::condition_variable free_;   // a block taken
+  std::size_t handed_ = 0;         // blocks handed on; the next one is being filled
+  std::size_t taken_ = 0;          // blocks taken (or dropped) by the printer side
+  bool finished_ = false;          // every block is handed on
+  bool abandoned_ = false;         // the job goes without finishing
+  std::atomic<bool> stopped_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
 namespace {
 
 TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue) {
@@ -153,15 +356,21 @@ TextConverter::Settings converter_settings(const TextSettings& text, std::span<c
 TextJob::TextJob(const TextSettings& settings, PrinterOut& out, PageDone page_done, const char* program_name,
                  const char* prefix, std::FILE* err)
     : printer_(std::make_unique<Printer>(settings, out, std::move(page_done), program_name, prefix, err)),
+      relay_(settings.printer_thread ? Relay::start(*printer_) : nullptr),
       prologue_(prologue_of(printer_->settings())),
-      converter_(converter_settings(settings, prologue_), *printer_) {}
+      converter_(converter_settings(settings, prologue_),
+                 relay_ ? static_cast<TextConverter::Output&>(*relay_) : *printer_) {}
 
 TextJob::~TextJob() = default;
 
-bool TextJob::feed(std::span<const std::uint8_t> bytes) { return converter_.feed(bytes); }
+bool TextJob::feed(std::span<const std::uint8_t> bytes) {
+  if (relay_ && relay_->stopped()) return false;
+  return converter_.feed(bytes);
+}
 
 int TextJob::finish(int read_error) {
   converter_.finish();
+  if (relay_) relay_->finish();
   const int status = printer_->finish(read_error);
   return refused() ? 1 : status;
 }

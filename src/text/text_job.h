@@ -37,6 +37,11 @@ struct TextSettings {
   // Plain text placed a run at a time (text/plain.h); off, a character at
   // a time, which gives the same bytes: for tests.
   bool whole_runs = true;
+  // The printer side (the conversion to printer bytes, the writes to the
+  // output and the pages told done) on a thread of its own, fed by the
+  // text's side through a bounded ring; off, both on the caller's thread,
+  // for an output that must be written from that thread alone.
+  bool printer_thread = true;
 };
 
 // The paper of TextSettings::paper in 1/360 inch, from the same table and
@@ -50,12 +55,16 @@ JobSettings job_settings_of(const TextSettings& text);
 class TextJob {
  public:
   // Told of each page when all its text was handed on: the page's number in
-  // the order printed, and how many copies of it the job prints.
+  // the order printed, and how many copies of it the job prints. With
+  // TextSettings::printer_thread it is told on the printer side's thread,
+  // after the page's bytes went to the output.
   using PageDone = std::function<void(std::size_t page, int copies)>;
 
-  // Writes to `out`, which finish() closes. Failures are reported to `err`
-  // under `program_name`, a line each, each line begun with `prefix`
-  // ("ERROR: " for CUPS).
+  // Writes to `out`, which finish() closes; with
+  // TextSettings::printer_thread, `out`, `page_done` and `err` are used on
+  // the printer side's thread until finish() returns. Failures are
+  // reported to `err` under `program_name`, a line each, each line begun
+  // with `prefix` ("ERROR: " for CUPS).
   TextJob(const TextSettings& settings, PrinterOut& out, PageDone page_done, const char* program_name,
           const char* prefix, std::FILE* err);
   ~TextJob();
@@ -67,7 +76,8 @@ class TextJob {
   bool feed(std::span<const std::uint8_t> bytes);
   // Ends the job, closes the output, and returns 0 when it printed, else
   // 1. `read_error` is the error number of a read that ended the text
-  // early (0: none), which the caller reports.
+  // early (0: none), which the caller reports. The printer side's thread
+  // is joined first; an exception it met is thrown here.
   int finish(int read_error = 0);
 
   // The text is no text that any reading fits (see detect.h): nothing was
@@ -79,7 +89,9 @@ class TextJob {
 
  private:
   class Printer;
+  class Relay;
   std::unique_ptr<Printer> printer_;
+  std::unique_ptr<Relay> relay_;  // the printer side's thread; joined before printer_ goes
   std::vector<std::uint8_t> prologue_;
   TextConverter converter_;
 };
