@@ -15,6 +15,7 @@
 
 #include "base/avx2.h"
 #include "base/bytes.h"
+#include "base/sjis.h"
 #include "body/blocks.h"
 #include "body/escape_scan.h"
 
@@ -309,10 +310,29 @@ template <V (*Test)(V)>
 [[gnu::always_inline]] inline V is_ss2(V x) { return equal(x, 0x8E); }
 [[gnu::always_inline]] inline V is_ss3(V x) { return equal(x, 0x8F); }
 [[gnu::always_inline]] inline V is_euc_cell(V x) { return in_range(_mm256_and_si256(x, splat(0x7F)), 0x21, 0x7E); }
-[[gnu::always_inline]] inline V is_sjis_lead(V x) {
-  return _mm256_or_si256(in_short_range<loaded>(x, 0x81, 0x9F), in_short_range<loaded>(x, 0xE0, 0xEF));
+// Shift_JIS lead bytes as one range: xor 5F turns 80..9F into C0..DF (80
+// itself into DF) and E0..EF into B0..BF, so the leads become B0..DE.
+// The bytes that are no trail, 00..3F and FD..FF, are one range of 43
+// bytes from FD on, wrapping past FF. Each is a test of two steps (three
+// with the xor), where the two ranges of leads took five and 40..FC three.
+inline constexpr int kLeadFlip = 0x5F;
+inline constexpr int kNonTrailFirst = 0xFD, kNonTrailLast = 0xFD + 0x42;
+// in_short_range for one byte, as the vector instructions compute it.
+constexpr bool in_short_range_of(int b, int lo, int hi) {
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(b - (lo - 0x80))) < hi - lo + 1 - 0x80;
 }
-[[gnu::always_inline]] inline V is_sjis_trail(V x) { return in_range<loaded>(x, 0x40, 0xFC); }
+static_assert([] {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (in_short_range_of(b ^ kLeadFlip, 0xB0, 0xDE) != sjis::is_lead(byte)) return false;
+    if (in_short_range_of(b, kNonTrailFirst, kNonTrailLast) == (b >= 0x40 && b <= 0xFC)) return false;
+  }
+  return true;
+}());
+[[gnu::always_inline]] inline V is_sjis_lead(V x) {
+  return in_short_range<loaded>(_mm256_xor_si256(x, loaded(kLeadFlip)), 0xB0, 0xDE);
+}
+[[gnu::always_inline]] inline V is_sjis_non_trail(V x) { return in_short_range<loaded>(x, kNonTrailFirst, kNonTrailLast); }
 
 // ESC of the text that no pattern of the escape scan can match: the byte
 // after it is below 80 (a single byte, or another ESC), so that JIS form
@@ -471,7 +491,7 @@ template <int n>
   const std::uint8_t after = p[64];
   const std::uint64_t high = bits(v[0], v[1]);
   const std::uint64_t lead = mask<is_sjis_lead>(v);
-  const std::uint64_t trail = mask<is_sjis_trail>(v);
+  const std::uint64_t trail = ~mask<is_sjis_non_trail>(v);
   const std::uint64_t esc = mask<is_esc>(v);
   const std::uint64_t trail_next = next_of(trail, after >= 0x40 && after <= 0xFC);
   const std::uint64_t takes_two = lead & (trail_next | next_of(high, after >= 0x80));
@@ -479,7 +499,9 @@ template <int n>
   const std::uint64_t starts = ~(firsts << 1);
   const std::uint64_t pairs = firsts & trail_next;
   const std::uint64_t kanji = pairs | (pairs << 1);
-  const std::uint64_t hard = starts & esc & ~lone_escs(v, esc, after);
+  // Most blocks that are not clean hold no ESC: the test of the bytes
+  // after each is made only for those that do.
+  const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_escs(v, esc, after);
   const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   V data[2];
@@ -527,8 +549,9 @@ struct Clean {
 // Shift_JIS: each lead (81..9F, E0..EF, alternating in their runs) before
 // a trail 40..FC; no ESC.
 [[gnu::always_inline]] inline Clean clean_sjis(const V (&v)[2]) {
-  const std::uint64_t esc = mask<is_esc>(v);
-  return clean_block(~esc, mask<is_sjis_lead>(v), mask<is_sjis_trail>(v));
+  const V esc = _mm256_or_si256(_mm256_cmpeq_epi8(v[0], loaded(kEsc)), _mm256_cmpeq_epi8(v[1], loaded(kEsc)));
+  if (!_mm256_testz_si256(esc, esc)) return {0, 0, 0};
+  return clean_block(~std::uint64_t{0}, mask<is_sjis_lead>(v), ~mask<is_sjis_non_trail>(v));
 }
 
 // A clean block as it is written, but for the commands: EUC-JP bytes with
