@@ -87,25 +87,33 @@ constexpr Compress kCompress = [] {
 // when byte i is. The shuffle's source holds the data
 // bytes at 0..7 and FS, & and . at 8, 9 and 10: a byte that begins a kanji
 // run takes FS & before it, one that begins single bytes FS . (the runs
-// alternate, so the command follows from the bits alone). The row's last
-// byte, past the group's output (at most 24 bytes), holds that output's
-// length; the shuffle puts a byte of no consequence there.
+// alternate, so the command follows from the bits alone). A group's
+// output is its eight bytes and two for each command, at most 24; the
+// slots past it put bytes of no consequence there.
 inline constexpr std::uint8_t kRunsFs = 8, kRunsKanji = 9, kRunsSingle = 10;
-inline constexpr unsigned kRunsLength = 31;
 struct Runs {
   alignas(32) std::array<Row, 512> slots;
 };
+constexpr unsigned runs_row(Row& row, unsigned k) {
+  const auto kanji = [k](unsigned i) { return ((k >> (i + 1)) & 1) != 0; };
+  return expand_row(
+      row, kRunsFs, [k, kanji](unsigned i) { return kanji(i) != (((k >> i) & 1) != 0); },
+      [kanji](unsigned i) { return kanji(i) ? kRunsKanji : kRunsSingle; });
+}
 constexpr Runs kRuns = [] {
   Runs table{};
-  for (unsigned k = 0; k < 512; ++k) {
-    const auto kanji = [k](unsigned i) { return ((k >> (i + 1)) & 1) != 0; };
-    const unsigned length = expand_row(
-        table.slots[k], kRunsFs, [k, kanji](unsigned i) { return kanji(i) != (((k >> i) & 1) != 0); },
-        [kanji](unsigned i) { return kanji(i) ? kRunsKanji : kRunsSingle; });
-    table.slots[k][kRunsLength] = static_cast<std::uint8_t>(length);
-  }
+  for (unsigned k = 0; k < 512; ++k) runs_row(table.slots[k], k);
   return table;
 }();
+// write_runs places each group by its length: a command begins at each
+// bit of k that differs from the one above it.
+static_assert([] {
+  for (unsigned k = 0; k < 512; ++k) {
+    Row row{};
+    if (runs_row(row, k) != 8 + 2 * static_cast<unsigned>(std::popcount((k ^ (k >> 1)) & 0xFFu))) return false;
+  }
+  return true;
+}());
 
 // Each byte value over 32 bytes. The vector constants of the blocks are
 // read from here where they are used, as memory operands, rather than
@@ -565,9 +573,12 @@ struct Clean {
 // Writes the 64 bytes `data` of a block with nothing dropped, a command
 // before each byte that begins a run: `runs` holds, at bit 1 + i, whether
 // byte i is a kanji byte, and at bit 0 whether the byte before the block
-// was. Each group of eight bytes is one shuffle by its row of kRuns.
+// was; `changes` holds a bit for each byte that begins a run. Each group
+// of eight bytes is one shuffle by its row of kRuns, stored where the
+// bytes before it end: eight a group and two a change. Those places follow
+// from `changes` alone, so that no store waits for the one before it.
 [[gnu::always_inline]] inline std::uint8_t* write_runs(const V (&data)[2], std::uint64_t runs_low, bool last_kanji,
-                                                       std::uint8_t* dst) {
+                                                       std::uint64_t changes, std::uint8_t* dst) {
   const V commands = _mm256_set1_epi64x(static_cast<long long>(
       std::uint64_t{kFs} | std::uint64_t{kKanjiOn[1]} << 8 | std::uint64_t{kKanjiOff[1]} << 16));
   static_assert(kRunsFs == 8 && kRunsKanji == 9 && kRunsSingle == 10, "the commands' place in the source");
@@ -584,11 +595,13 @@ struct Clean {
       const unsigned row = at < 56 ? static_cast<unsigned>(runs_low >> at) & 0x1FF
                                    : static_cast<unsigned>(runs_low >> at) | unsigned{last_kanji} << 8;
       const std::uint8_t* slots = kRuns.slots[row].data();
-      store(dst, _mm256_shuffle_epi8(groups[q], _mm256_load_si256(reinterpret_cast<const V*>(slots))));
-      dst += slots[kRunsLength];
+      const unsigned changes_before =
+          at == 0 ? 0u : static_cast<unsigned>(std::popcount(changes & ~(~std::uint64_t{0} << at)));
+      store(dst + at + 2 * changes_before,
+            _mm256_shuffle_epi8(groups[q], _mm256_load_si256(reinterpret_cast<const V*>(slots))));
     }
   }
-  return dst;
+  return dst + 64 + 2 * static_cast<unsigned>(std::popcount(changes));
 }
 
 // Writes a clean block: the bytes as `Data` makes them, and a command
@@ -613,7 +626,7 @@ template <void (*Data)(const std::uint8_t*, const V (&)[2], std::uint64_t, V (&)
     store(dst + 32, data[1]);
     return dst + c.kept;
   }
-  return write_runs(data, runs_low, last_kanji, dst) - (64 - c.kept);
+  return write_runs(data, runs_low, last_kanji, changes, dst) - (64 - c.kept);
 }
 
 // The blocks of one encoding. `kSinglesFirst`: blocks of bytes below 80
