@@ -6,6 +6,8 @@
 // gets.
 #include "text/text_job.h"
 
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -143,6 +145,34 @@ class TextJob::Printer final : public TextConverter::Output {
   bool begun_ = false;
 };
 
+namespace {
+
+// Copies `n` bytes to where the other thread last read: ordinary stores
+// would first fetch each line from that thread's cache, streaming stores
+// write it whole without. They are ordered before what follows them only
+// by an sfence (_mm_sfence), which the caller gives before it hands the
+// bytes on.
+void copy_streaming(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n < 256) {
+    if (n != 0) std::memcpy(to, from, n);
+    return;
+  }
+  const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16;
+  std::memcpy(to, from, head);
+  to += head;
+  from += head;
+  n -= head;
+  for (; n >= 64; n -= 64, to += 64, from += 64) {
+    for (std::size_t i = 0; i < 64; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+  }
+  if (n != 0) std::memcpy(to, from, n);
+}
+
+}  // namespace
+
 // The printer side on a thread of its own. What the converter hands on, on
 // the caller's thread, is copied into a bounded ring of blocks and handed
 // to the printer side on its thread in the same order. A block holds the
@@ -192,7 +222,7 @@ class TextJob::Relay final : public TextConverter::Output {
     while (!stopped()) {
       Block& b = filling();
       const std::size_t n = std::min(euc.size(), kBlockBytes - b.used);
-      if (n != 0) std::memcpy(b.bytes.get() + b.used, euc.data(), n);
+      copy_streaming(b.bytes.get() + b.used, euc.data(), n);
       b.used += n;
       euc = euc.subspan(n);
       if (euc.empty()) return true;
@@ -225,6 +255,7 @@ class TextJob::Relay final : public TextConverter::Output {
   // Hands on the last block and joins the thread once it has taken every
   // block; throws what the printer side threw.
   void finish() {
+    _mm_sfence();  // the text copied streaming
     {
       const std::lock_guard lock(mutex_);
       if (filling().used != 0 || !filling().marks.empty()) ++handed_;
@@ -265,6 +296,7 @@ class TextJob::Relay final : public TextConverter::Output {
   // one is free. The printer side takes every block, or drops it once
   // stopped, so the wait always ends.
   void hand_on() {
+    _mm_sfence();  // the text copied streaming
     std::unique_lock lock(mutex_);
     ++handed_;
     ready_.notify_one();
