@@ -8,6 +8,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/watch.h"
+
 namespace kanaprint {
 namespace {
 
@@ -51,6 +53,11 @@ int RingReader::feed(BlockTaker taker) {
     std::size_t size = 0;
     {
       std::unique_lock lock(mutex_);
+      if (read_ == taken && !done_) {  // awake a while before asleep
+        lock.unlock();
+        watch_awhile([&] { return published_.load(std::memory_order_acquire) != taken; });
+        lock.lock();
+      }
       if (read_ == taken && !done_) {
         feeder_waits_ = true;
         changed_.wait(lock, [&] { return read_ != taken || done_; });
@@ -91,6 +98,7 @@ void RingReader::run() {
       const std::lock_guard lock(mutex_);
       sizes_[n % kBuffers] = got;
       read_ = n + 1;
+      published_.store(read_, std::memory_order_release);
       error_ = error;
       done_ = last;
       wake = feeder_waits_;

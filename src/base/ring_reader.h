@@ -5,6 +5,7 @@
 // already runs beside the reader, in turn.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,8 @@ namespace kanaprint {
 // Reads in turn take kReadBlockSize bytes at a time; a regular file is read
 // into a ring of kReadRingBuffers buffers of kReadRingBufferSize bytes.
 inline constexpr std::size_t kReadBlockSize = 64 * 1024;
-inline constexpr std::size_t kReadRingBuffers = 4;
-inline constexpr std::size_t kReadRingBufferSize = kReadBlockSize;
+inline constexpr std::size_t kReadRingBuffers = 8;
+inline constexpr std::size_t kReadRingBufferSize = 512 * 1024;
 
 // Where the blocks go: false when it takes no more.
 struct BlockTaker {
@@ -61,6 +62,7 @@ class RingReader {
   std::condition_variable changed_;
   std::size_t sizes_[kBuffers] = {};
   std::size_t read_ = 0;  // buffers read
+  std::atomic<std::size_t> published_{0};  // read_, which the feeder watches a while before it waits
   std::size_t fed_ = 0;   // buffers fed and handed back
   int error_ = 0;
   bool done_ = false;  // the last buffer is read

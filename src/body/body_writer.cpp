@@ -281,6 +281,20 @@ bool BodyWriter::append(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+bool BodyWriter::append_lines(std::span<const std::uint8_t> lines) {
+  if (mode_ != Mode::Stream) {
+    if (!append(lines)) return false;
+    line_done();
+    return true;
+  }
+  flush();
+  if (lines.empty()) return true;
+  out_->write(lines);
+  streamed_ = true;
+  take_output_room();
+  return true;
+}
+
 void BodyWriter::line_done() {
   mark_block_ = last_;
   mark_ = next_;
@@ -316,6 +330,22 @@ void BodyWriter::flush() {
   out_->commit(static_cast<std::size_t>(next_ - first_room_));
   streamed_ = true;
   take_output_room();
+}
+
+bool BodyWriter::move_held_to(BodyWriter& to) {
+  bool ok = true;
+  for (Block* b = first_; b != nullptr && ok; b = b->next) {
+    std::uint8_t* end = b == last_ ? next_ : b->end;
+    ok = to.append_lines({b->data(), static_cast<std::size_t>(end - b->data())});
+  }
+  drop_held();
+  return ok;
+}
+
+void BodyWriter::drop_held() {
+  mark_block_ = first_;
+  mark_ = first_->data();
+  back_to_line();
 }
 
 void BodyWriter::write_held(PrinterOut& out) const {

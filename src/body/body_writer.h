@@ -71,6 +71,10 @@ class BodyWriter {
   void commit(std::uint8_t* end) { next_ = end; }
 
   bool append(std::span<const std::uint8_t> bytes);  // false: memory ran out
+  // Whole lines after the last line completed: the same, but a streamed
+  // body hands them on to the output as they are, rather than copying
+  // them into its room.
+  bool append_lines(std::span<const std::uint8_t> lines);
 
   // A line is complete; if memory runs out later, the body ends here.
   void line_done();
@@ -96,6 +100,11 @@ class BodyWriter {
   bool empty() const;
   // Hold: writes the whole body to `out` once.
   void write_held(PrinterOut& out) const;
+  // Hold: appends the body to `to` and empties this writer, which keeps its
+  // first block. False when `to` ran out of memory.
+  bool move_held_to(BodyWriter& to);
+  // Hold: empties this writer, which keeps its first block.
+  void drop_held();
 
  private:
   struct Block;

@@ -33,6 +33,10 @@ class BodyConverter {
   // ended it, and that line feed is left out.
   bool finish(BodyWriter& out);
 
+  // Whether the converter is as a new one, at the start of a line: the
+  // bytes fed next are converted as a new converter converts them.
+  bool at_line_start() const { return line_ == Line::Start && jis_.at_rest() && scan_.idle(); }
+
  private:
   enum class Line : std::uint8_t { Start, Dot, Text, Hex, Raw };
 

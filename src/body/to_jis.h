@@ -61,6 +61,10 @@ class JisConverter {
   // waiting for its second byte is dropped.
   void end_line();
 
+  // Whether the conversion is as it starts: in single bytes, with nothing
+  // held from the last piece.
+  bool at_rest() const { return run_ == Run::Single && lead_ == 0 && skip_ == 0; }
+
  private:
   using Run = blocks::Run;
 

@@ -7,12 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "base/bytes.h"
 #include "base/file.h"
 #include "base/ring_reader.h"
+#include "base/watch.h"
 #include "options/options.h"
 #include "setup/prologue.h"
 
@@ -75,7 +82,100 @@ BodyWriter::Mode body_mode(std::int32_t copies) {
   return copies > 1 ? BodyWriter::Mode::Hold : BodyWriter::Mode::Stream;
 }
 
+// Text is converted in pieces of at most kPiece bytes, a buffer of the
+// ring reader. The middle lines of a piece of kLeastSplit bytes or more,
+// from the first line feed past half of it to its last line feed, are
+// converted by the helper; smaller pieces (reads of a pipe) are not worth
+// the hand-over.
+constexpr std::size_t kPiece = kReadRingBufferSize;
+constexpr std::size_t kLeastSplit = 128 * 1024;
+
+// Whether the output is a pipe or a socket: its reader, which runs beside
+// the job, bounds the time, and a helper would only take processor time
+// from it.
+bool writes_to_pipe(const PrinterOut& out) {
+  struct stat st {};
+  return out.fd() >= 0 && fstat(out.fd(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 }  // namespace
+
+// A line feed leaves the conversion as a new converter begins, so the
+// lines after one are converted by a converter of their own as the job's
+// would convert them. The helper converts them on a thread of its own
+// while the job converts the lines before; its bytes are used when both
+// converters, the job's after the lines before and the helper's after its
+// own, are at a line's start, and the job converts the lines itself
+// otherwise. Each side waits for the other awake a while before it sleeps
+// (base/watch.h).
+class PrintJob::Helper {
+ public:
+  // Throws std::system_error or std::bad_alloc when it cannot start.
+  Helper(int kanji_code, int filter_mode, std::FILE* err)
+      : kanji_code_(kanji_code), filter_mode_(filter_mode), err_(err), held_(BodyWriter::Mode::Hold, nullptr, err) {
+    converter_.emplace(kanji_code_, filter_mode_, err_);
+    if (!held_.start()) throw std::bad_alloc();
+    thread_ = std::thread([this] { run(); });
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() {
+    hand_over(State::Stop);
+    thread_.join();
+  }
+
+  // Converts `lines`, which begin a line and end with a line feed; they
+  // stay as they are until wait() returns.
+  void start(std::span<const std::uint8_t> lines) {
+    lines_ = lines;
+    hand_over(State::Work);
+  }
+  // Waits for the lines given to start(); true when they are converted and
+  // the converter is at a line's start.
+  bool wait() {
+    wait_while(State::Work);
+    return converted_;
+  }
+  // The bytes of the lines converted go to `out` (false: `out` ran out of
+  // memory), or are dropped.
+  bool move_to(BodyWriter& out) { return held_.move_held_to(out); }
+  void drop() { held_.drop_held(); }
+
+ private:
+  enum class State : std::uint8_t { Idle, Work, Stop };
+
+  void hand_over(State s) {
+    state_.store(s, std::memory_order_release);
+    state_.notify_one();
+  }
+  State wait_while(State s) {
+    watch_awhile([&] { return state_.load(std::memory_order_acquire) != s; });
+    State now;
+    while ((now = state_.load(std::memory_order_acquire)) == s) state_.wait(s, std::memory_order_acquire);
+    return now;
+  }
+
+  void run() {
+    while (wait_while(State::Idle) == State::Work) {
+      converted_ = converter_->feed(lines_, held_) && converter_->at_line_start();
+      if (!converted_) converter_.emplace(kanji_code_, filter_mode_, err_);
+      hand_over(State::Idle);
+    }
+  }
+
+  int kanji_code_;
+  int filter_mode_;
+  std::FILE* err_;
+  std::optional<BodyConverter> converter_;
+  BodyWriter held_;
+  // What the threads hand each other, on a cache line of its own: the side
+  // that waits reads it again and again, which would slow the other's
+  // writes to anything beside it.
+  alignas(64) std::span<const std::uint8_t> lines_;
+  bool converted_ = false;
+  std::atomic<State> state_{State::Idle};
+  alignas(64) std::thread thread_;
+};
 
 PrintJob::PrintJob(JobSettings& settings, PrinterOut& out, std::string_view program_name,
                    std::FILE* err)
@@ -117,10 +217,49 @@ bool PrintJob::begin_body() {
   return true;
 }
 
+PrintJob::~PrintJob() = default;
+
 bool PrintJob::feed(std::span<const std::uint8_t> text) {
   if (stopped_ || !begin_body()) return false;
-  if (!converter_.feed(text, body_)) return ran_out_of_memory();
-  return out_.failed() ? stop() : true;
+  for (;;) {
+    const std::span<const std::uint8_t> piece = text.first(std::min(text.size(), kPiece));
+    if (!convert(piece)) return ran_out_of_memory();
+    if (out_.failed()) return stop();
+    text = text.subspan(piece.size());
+    if (text.empty()) return true;
+  }
+}
+
+// Converts a piece of text, its middle lines on the helper's thread when it
+// is large enough. False when memory ran out.
+bool PrintJob::convert(std::span<const std::uint8_t> piece) {
+  if (piece.size() < kLeastSplit) return converter_.feed(piece, body_);
+  if (!helper_tried_) {
+    helper_tried_ = true;
+    try {
+      if (!writes_to_pipe(out_)) helper_ = std::make_unique<Helper>(settings_.kanji_code, settings_.filter_mode, err_);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  const std::uint8_t* const begin = piece.data();
+  const std::size_t half = piece.size() / 2;
+  const void* first = std::memchr(begin + half, kLineFeed, piece.size() - half);
+  const void* last = memrchr(begin, kLineFeed, piece.size());
+  if (helper_ == nullptr || first == nullptr || first == last) return converter_.feed(piece, body_);
+  const auto middle = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - begin) + 1;
+  const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(last) - begin) + 1;
+  const std::span<const std::uint8_t> lines = piece.subspan(middle, end - middle);
+  helper_->start(lines);
+  bool fed = converter_.feed(piece.first(middle), body_);
+  const bool joined = converter_.at_line_start();
+  if (helper_->wait() && joined && fed) {
+    fed = helper_->move_to(body_);
+  } else {
+    helper_->drop();
+    fed = fed && converter_.feed(lines, body_);
+  }
+  return fed && converter_.feed(piece.subspan(end), body_);
 }
 
 bool PrintJob::feed_commands(std::span<const std::uint8_t> commands) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,7 @@ class PrintJob {
            std::FILE* err);
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
+  ~PrintJob();
 
   void start();
 
@@ -52,6 +54,7 @@ class PrintJob {
   bool stop();
   bool ran_out_of_memory();
   bool begin_body();
+  bool convert(std::span<const std::uint8_t> text);
   void write_copies();
   void write_epilogue();
 
@@ -62,6 +65,11 @@ class PrintJob {
   BodyWriter::Mode mode_;
   BodyWriter body_;
   BodyConverter converter_;
+  // Converts the middle lines of large pieces of text on a thread of its
+  // own, beside the rest; started by the first such piece.
+  class Helper;
+  std::unique_ptr<Helper> helper_;
+  bool helper_tried_ = false;
   bool text_began_ = false;
   bool stopped_ = false;
   bool out_of_memory_ = false;

@@ -298,5 +298,50 @@ TEST(Job, CommandsBetweenTextInEveryCopy) {
   }
 }
 
+// A large piece of text has its middle lines converted on a thread of its
+// own beside the lines before them: the job prints what it prints for the
+// same text fed in small pieces, which it converts alone. The lines are
+// drawn from tokens of every kind, so that some middles begin at a line's
+// start and some inside what a line leaves open (a JIS katakana run, a
+// lead byte, an ESC sequence), in each kanji code, with hex and raw lines,
+// streamed and held for two copies.
+TEST(Job, MiddleLinesConvertedBesideTheRest) {
+  const std::vector<std::string> tokens = {
+      "abc ", "\xB0\xA1\xC4\xEA", "\x88\x9F", "\x8E\xB1", "\x8F\xB0\xA1", "\x1B$B0!", "\x1B(B",
+      "\x1B(I", "\x1B(J", "\x1B", "\xB0", "\x8E", "\x80\xA0\xFF", "\n", "\n", "\n.h1b40\n", "\n\\raw\n"};
+  std::string text;
+  std::uint32_t state = 2024;
+  while (text.size() < 3 * kReadRingBufferSize + 777) {
+    state = state * 1103515245 + 12345;
+    text += tokens[(state >> 16) % tokens.size()];
+  }
+  const auto print = [&text](const JobSettings& s, std::size_t piece) {
+    JobSettings settings = s;
+    std::string bytes;
+    PrinterOut out(tests::append_to(bytes));
+    PrintJob job(settings, out, "kanaprint", stderr);
+    job.start();
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      EXPECT_TRUE(job.feed(tests::bytes_of(text.substr(at, piece))));
+    EXPECT_EQ(job.finish(), 0);
+    return bytes;
+  };
+  for (const int code : {kEucJp, kShiftJis, kJis}) {
+    for (const int mode : {0, 1}) {
+      for (const int copies : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "code " << code << ", mode " << mode << ", copies " << copies);
+        JobSettings settings;
+        settings.kanji_code = code;
+        settings.filter_mode = mode;
+        settings.copies = copies;
+        const std::string whole = print(settings, text.size());
+        const std::string small = print(settings, 4096);
+        ASSERT_EQ(whole.size(), small.size());
+        EXPECT_TRUE(whole == small);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kanaprint
