@@ -352,14 +352,28 @@ static_assert([] {
 [[gnu::always_inline]] inline bool begins_no_pattern(std::uint8_t b) {
   return b < 0x80 && b != kPatternStarts[0] && b != kPatternStarts[1] && b != kPatternStarts[2];
 }
+[[gnu::always_inline]] inline V is_pattern_start(V x) {
+  return _mm256_or_si256(_mm256_or_si256(equal(x, kPatternStarts[0]), equal(x, kPatternStarts[1])),
+                         equal(x, kPatternStarts[2]));
+}
 [[gnu::always_inline]] inline V is_no_pattern_start(V x) {
   const V low = _mm256_cmpgt_epi8(x, splat(-1));
-  const V starts = _mm256_or_si256(_mm256_or_si256(equal(x, kPatternStarts[0]), equal(x, kPatternStarts[1])),
-                                   equal(x, kPatternStarts[2]));
-  return _mm256_andnot_si256(starts, low);
+  return _mm256_andnot_si256(is_pattern_start(x), low);
 }
 [[gnu::always_inline]] inline std::uint64_t lone_escs(const V (&v)[2], std::uint64_t esc, std::uint8_t after) {
   return esc & next_of(mask<is_no_pattern_start>(v), begins_no_pattern(after));
+}
+
+// In Shift_JIS an ESC is also lone before a byte of 80 or above that leads
+// no pair (half-width katakana, 80, A0, F0..FF): the conversion writes that
+// byte as a single byte, so that again no designation comes between them,
+// and no pattern begins with it. `lead` marks the block's lead bytes.
+[[gnu::always_inline]] inline bool begins_no_sjis_pattern(std::uint8_t b) {
+  return !sjis::is_lead(b) && b != kPatternStarts[0] && b != kPatternStarts[1] && b != kPatternStarts[2];
+}
+[[gnu::always_inline]] inline std::uint64_t lone_sjis_escs(const V (&v)[2], std::uint64_t esc, std::uint64_t lead,
+                                                           std::uint8_t after) {
+  return esc & next_of(~(mask<is_pattern_start>(v) | lead), begins_no_sjis_pattern(after));
 }
 
 // A block of bytes below 80 with no ESC, from any run: the bytes as they
@@ -509,7 +523,7 @@ template <int n>
   const std::uint64_t kanji = pairs | (pairs << 1);
   // Most blocks that are not clean hold no ESC: the test of the bytes
   // after each is made only for those that do.
-  const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_escs(v, esc, after);
+  const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_sjis_escs(v, esc, lead, after);
   const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   V data[2];
