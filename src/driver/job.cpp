@@ -92,7 +92,8 @@ constexpr std::size_t kLeastSplit = 128 * 1024;
 
 // Whether the output is a pipe or a socket: its reader, which runs beside
 // the job, bounds the time, and a helper would only take processor time
-// from it.
+// from it. (Nor is a held body helped: it would take the helper's bytes by
+// a copy into its fresh pages, which costs about what the helper saves.)
 bool writes_to_pipe(const PrinterOut& out) {
   struct stat st {};
   return out.fd() >= 0 && fstat(out.fd(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
@@ -237,7 +238,8 @@ bool PrintJob::convert(std::span<const std::uint8_t> piece) {
   if (!helper_tried_) {
     helper_tried_ = true;
     try {
-      if (!writes_to_pipe(out_)) helper_ = std::make_unique<Helper>(settings_.kanji_code, settings_.filter_mode, err_);
+      if (mode_ == BodyWriter::Mode::Stream && !writes_to_pipe(out_))
+        helper_ = std::make_unique<Helper>(settings_.kanji_code, settings_.filter_mode, err_);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }

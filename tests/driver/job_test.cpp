@@ -303,8 +303,7 @@ TEST(Job, CommandsBetweenTextInEveryCopy) {
 // same text fed in small pieces, which it converts alone. The lines are
 // drawn from tokens of every kind, so that some middles begin at a line's
 // start and some inside what a line leaves open (a JIS katakana run, a
-// lead byte, an ESC sequence), in each kanji code, with hex and raw lines,
-// streamed and held for two copies.
+// lead byte, an ESC sequence), in each kanji code, with hex and raw lines.
 TEST(Job, MiddleLinesConvertedBesideTheRest) {
   const std::vector<std::string> tokens = {
       "abc ", "\xB0\xA1\xC4\xEA", "\x88\x9F", "\x8E\xB1", "\x8F\xB0\xA1", "\x1B$B0!", "\x1B(B",
@@ -328,17 +327,14 @@ TEST(Job, MiddleLinesConvertedBesideTheRest) {
   };
   for (const int code : {kEucJp, kShiftJis, kJis}) {
     for (const int mode : {0, 1}) {
-      for (const int copies : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << "code " << code << ", mode " << mode << ", copies " << copies);
-        JobSettings settings;
-        settings.kanji_code = code;
-        settings.filter_mode = mode;
-        settings.copies = copies;
-        const std::string whole = print(settings, text.size());
-        const std::string small = print(settings, 4096);
-        ASSERT_EQ(whole.size(), small.size());
-        EXPECT_TRUE(whole == small);
-      }
+      SCOPED_TRACE(testing::Message() << "code " << code << ", mode " << mode);
+      JobSettings settings;
+      settings.kanji_code = code;
+      settings.filter_mode = mode;
+      const std::string whole = print(settings, text.size());
+      const std::string small = print(settings, 4096);
+      ASSERT_EQ(whole.size(), small.size());
+      EXPECT_TRUE(whole == small);
     }
   }
 }
