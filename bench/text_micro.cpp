@@ -7,6 +7,7 @@
 // of its plain text).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,14 +60,21 @@ std::string utf8_text() {
 }
 
 // The plain text of `utf8` as EUC-JP, through the plain path itself, run
-// after run; a character that is not plain text is left out. Returns the
-// bytes written to `euc`, which has room for utf8.size().
+// after run, in pieces of at most 16 KiB cut between characters, as the
+// converter takes it; a character that is not plain text is left out.
+// Returns the bytes written to `euc`, which has room for utf8.size().
 std::size_t all_plain_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc) {
+  constexpr std::size_t kPiece = 16 * 1024;
+  std::vector<PlainBlock> blocks(plain_utf8_blocks_bound(kPiece));
   std::size_t written = 0;
   while (!utf8.empty()) {
-    const PlainRun run = plain_utf8_to_euc(utf8, euc + written);
+    std::size_t piece = std::min(kPiece, utf8.size());
+    while (piece > 1 && piece < utf8.size() && (utf8[piece] & 0xC0) == 0x80) --piece;
+    const PlainRun run = plain_utf8_to_euc(utf8.first(piece), euc + written, blocks.data());
+    benchmark::DoNotOptimize(blocks.data());
     written += run.written;
     utf8 = utf8.subspan(run.read);
+    if (run.read == piece) continue;  // the piece was plain throughout
     std::size_t skip = utf8.empty() ? 0 : 1;
     while (skip < utf8.size() && (utf8[skip] & 0xC0) == 0x80) ++skip;
     utf8 = utf8.subspan(skip);

@@ -3,9 +3,11 @@
 // classed in vector code, and the kanji pairs are found among the high
 // bytes with bit arithmetic on the block's masks, so that runs of ASCII and
 // kanji that change every few bytes stay in the same loop; the same masks
-// tell where the lines end. UTF-8 goes a
-// character at a time through the one JIS X 0208 table as it is indexed by
-// three-byte sequences, four of them at a time where it can.
+// tell where the lines end. UTF-8 goes through the one JIS X 0208 table as
+// it is indexed by three-byte sequences: 64 bytes of ASCII and such
+// characters mixed at once, their pairs put over a copy of the block that
+// is then compacted, and where a block is not all of them, a run of ASCII
+// a vector at a time and a run of kanji four characters at a time.
 #include "text/plain.h"
 
 #include <immintrin.h>  // SSE2 (every x86-64 processor), AVX2 (most)
@@ -81,6 +83,22 @@ struct Sse2 {
   static std::uint64_t mask(V v) { return static_cast<std::uint16_t>(_mm_movemask_epi8(v)); }
   static void store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
   static std::uint32_t payload(std::uint32_t bytes) { return printer::utf8_payload(bytes); }
+  // No instruction compacts bits: the text a mixed block writes is scanned
+  // for its blocks afterwards, and its bytes are compacted one at a time.
+  static constexpr bool kCompact = false;
+  static std::uint64_t compact(std::uint64_t bits, std::uint64_t) { return bits; }
+  // The bytes of `word` where the low eight bits of `kept` have a bit,
+  // moved down together.
+  static std::uint64_t compact_bytes(std::uint64_t word, std::uint32_t kept) {
+    std::uint64_t bytes = 0;
+    int to = 0;
+    for (int at = 0; at < 8; ++at) {
+      if ((kept >> at & 1) == 0) continue;
+      bytes |= (word >> 8 * at & 0xFF) << 8 * to;
+      ++to;
+    }
+    return bytes;
+  }
 };
 
 namespace sse2 {
@@ -108,6 +126,12 @@ struct Avx2 {
   static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   // The payload bits lie at 0..3, 8..13 and 16..21 of the bytes.
   static std::uint32_t payload(std::uint32_t bytes) { return _pext_u32(bytes, 0x3F3F0F); }
+  // The bits of `bits` where `kept` has them, moved down together.
+  static constexpr bool kCompact = true;
+  static std::uint64_t compact(std::uint64_t bits, std::uint64_t kept) { return _pext_u64(bits, kept); }
+  static std::uint64_t compact_bytes(std::uint64_t word, std::uint32_t kept) {
+    return _pext_u64(word, _pdep_u64(kept, 0x0101010101010101) * 0xFF);
+  }
 };
 
 namespace avx2 {
@@ -128,9 +152,9 @@ std::size_t plain_blocks(std::span<const std::uint8_t> euc, PlainBlock* blocks, 
   return sse2::blocks_of<false>(euc, blocks).blocks;
 }
 
-PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, Lanes lanes) {
-  if (lanes == Lanes::kWidest && have_avx2()) return avx2::utf8_to_euc(utf8, euc);
-  return sse2::utf8_to_euc(utf8, euc);
+PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, PlainBlock* blocks, Lanes lanes) {
+  if (lanes == Lanes::kWidest && have_avx2()) return avx2::utf8_to_euc(utf8, euc, blocks);
+  return sse2::utf8_to_euc(utf8, euc, blocks);
 }
 
 }  // namespace kanaprint::text

@@ -19,9 +19,10 @@ constexpr bool plain_seven_bit(std::uint8_t b) {
 }
 
 // What a block of plain text holds, a bit for each byte in memory order.
-// A block is 64 bytes, or 63 where a pair would be cut (the next block
-// begins with its lead), or fewer at the end: each begins and ends between
-// characters.
+// A block of the scans is 64 bytes, or 63 where a pair would be cut (the
+// next block begins with its lead), or fewer at the end; the UTF-8
+// conversion's blocks are of any size up to 64. Each begins and ends
+// between characters.
 struct PlainBlock {
   std::uint32_t size;
   std::uint32_t lines;        // line feeds
@@ -56,11 +57,19 @@ std::size_t plain_blocks(std::span<const std::uint8_t> euc, PlainBlock* blocks, 
 struct PlainRun {
   std::size_t read;     // bytes of the input
   std::size_t written;  // bytes of EUC-JP
+  std::size_t blocks;   // of the EUC-JP, written
 };
 
+// The most blocks that the UTF-8 conversion makes of `bytes` bytes: a block
+// of each mixed block of 62 bytes or more, and the text between two of them
+// in blocks of 63 or more but for the last.
+constexpr std::size_t plain_utf8_blocks_bound(std::size_t bytes) { return bytes / 62 * 2 + bytes / 63 + 2; }
+
 // The UTF-8 characters at the front of `utf8` that are plain text, written
-// to `euc` as EUC-JP; `euc` has room for utf8.size() bytes (no character is
-// longer in EUC-JP than in UTF-8). Whole characters only.
-PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, Lanes lanes = Lanes::kWidest);
+// to `euc` as EUC-JP, and its blocks to `blocks`; `euc` has room for
+// utf8.size() bytes (no character is longer in EUC-JP than in UTF-8),
+// `blocks` for plain_utf8_blocks_bound(utf8.size()). Whole characters only.
+PlainRun plain_utf8_to_euc(std::span<const std::uint8_t> utf8, std::uint8_t* euc, PlainBlock* blocks,
+                           Lanes lanes = Lanes::kWidest);
 
 }  // namespace kanaprint::text

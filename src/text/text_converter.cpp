@@ -79,7 +79,7 @@ TextConverter::TextConverter(const Settings& settings, Output& output)
   selected_ = selected(1);
   chars_.resize(Decoder::bound(kBlock));
   plain_.resize(kBlock);
-  blocks_.resize(plain_blocks_bound(kBlock));
+  blocks_.resize(std::max(plain_blocks_bound(kBlock), plain_utf8_blocks_bound(kBlock)));
   out_.resize(kOutBlock);
   if (settings_.encoding && !is_unicode_encoding(*settings_.encoding)) decoder_.emplace(*settings_.encoding);
 }
@@ -175,7 +175,7 @@ std::size_t TextConverter::next_character(std::span<const std::uint8_t> bytes) c
 
 // The plain text at the front of `bytes` (see plain.h), placed a block at
 // a time; returns the bytes taken. EUC-JP is placed where it lies; UTF-8
-// is written as EUC-JP first.
+// is written as EUC-JP first, with its blocks.
 std::size_t TextConverter::take_plain(std::span<const std::uint8_t> bytes) {
   const bool euc = decoder_->encoding() == Encoding::kEucJp;
   std::size_t taken = 0;
@@ -187,9 +187,8 @@ std::size_t TextConverter::take_plain(std::span<const std::uint8_t> bytes) {
       place_plain(part.first(scan.bytes), {blocks_.data(), scan.blocks});
       read = scan.bytes;
     } else {
-      const PlainRun run = plain_utf8_to_euc(part, plain_.data());
-      const std::span<const std::uint8_t> text(plain_.data(), run.written);
-      place_plain(text, {blocks_.data(), plain_blocks(text, blocks_.data())});
+      const PlainRun run = plain_utf8_to_euc(part, plain_.data(), blocks_.data());
+      place_plain({plain_.data(), run.written}, {blocks_.data(), run.blocks});
       read = run.read;
     }
     taken += read;

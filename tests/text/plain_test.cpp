@@ -165,45 +165,94 @@ std::string lanes_name(const ::testing::TestParamInfo<Lanes>& p) { return p.para
 INSTANTIATE_TEST_SUITE_P(Lanes, PlainEuc, ::testing::Values(Lanes::kWidest, Lanes::kSse2), lanes_name);
 
 // UTF-8: the characters before the first that is not plain, as the
-// decoder's step reads them and the table codes them.
+// decoder's step reads them and the table codes them; the blocks cover the
+// EUC-JP in order, each one what the block scan makes of its bytes alone.
+void expect_read_as_the_decoder_reads(const std::string& text, Lanes lanes) {
+  std::string want;
+  std::size_t read = 0;
+  while (read < text.size()) {
+    const auto rest = bytes_of(text).subspan(read);
+    const Utf8Step step = utf8_step(rest);
+    if (!step.valid) break;
+    const char32_t c = utf8_value(rest.first(step.length));
+    if (c < 0x80) {
+      if (!plain_seven_bit(static_cast<std::uint8_t>(c))) break;
+      want += static_cast<char>(c);
+    } else {
+      const printer::JisCode code = printer::jis0208_code(c);
+      if (code == 0) break;
+      want += static_cast<char>(printer::jis_row(code) | 0x80);
+      want += static_cast<char>(printer::jis_cell(code) | 0x80);
+    }
+    read += step.length;
+  }
+  std::string euc(text.size(), '\0');
+  std::vector<PlainBlock> blocks(plain_utf8_blocks_bound(text.size()));
+  const PlainRun run = plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()), blocks.data(), lanes);
+  ASSERT_EQ(run.read, read) << hex(text);
+  ASSERT_EQ(hex(euc.substr(0, run.written)), hex(want)) << hex(text);
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < run.blocks; ++k) {
+    const PlainBlock& b = blocks[k];
+    ASSERT_TRUE(b.size > 0 && b.size <= 64 && at + b.size <= run.written) << "block " << k << " of " << hex(text);
+    PlainBlock alone[2];
+    ASSERT_EQ(plain_blocks(bytes_of(want.substr(at, b.size)), alone, lanes), 1u) << "block " << k;
+    const auto fields = [](const PlainBlock& x) {
+      return std::vector<std::uint64_t>{x.size,       x.lines,    x.line_starts, x.controls,
+                                        x.line_feeds, x.printing, x.trails,      x.starts};
+    };
+    ASSERT_EQ(fields(b), fields(alone[0])) << "block " << k << " of " << hex(text);
+    at += b.size;
+  }
+  ASSERT_EQ(at, run.written) << hex(text);
+}
+
+// What ends plain UTF-8: characters the printer lacks, controls, and
+// sequences that are no character (cut, overlong, surrogates, stray
+// continuation bytes, a lead followed by a lead).
+const char* const kUtf8Stops[] = {"①", "é", "\x07", "\x7F", "\xC2\xA5", "\xEF\xBD\xB1", "🍣", "\xE0\x80\xAF",
+                                  "\xE0\x8E\x91", "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xE6\x97", "\xE6",
+                                  "\xF0\x9F", "\xE3\x82\x99", "\xEF\xBD\x9E", "\xC2\x85", "\xE6\x97\xE6\x97\xA5",
+                                  "\xE6\xE6\x97\xA5", "\xE6\x97" "a", "\x0C"};
+
 class PlainUtf8 : public ::testing::TestWithParam<Lanes> {};
 
 TEST_P(PlainUtf8, AsTheDecoderReadsIt) {
-  const char* const kPieces[] = {"a", " ", "\n", "\t", "\r", "日本", "ひらがな", "カタカナ", "、", "×", "§",
-                                 "α", "Ж", "─", "\xE3\x80\x80", "abcdefghijklmnopqrstuvwxyz", "漢字漢字漢字"};
-  const char* const kStops[] = {"①", "é", "\x07", "\x7F", "\xC2\xA5", "\xEF\xBD\xB1", "🍣", "\xE0\x80\xAF",
-                                "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xE6\x97", "\xE6", "\xF0\x9F", "\xE3\x82\x99",
-                                "\xEF\xBD\x9E", "\xC2\x85"};
+  // Every other text has only ASCII and three-byte characters around its
+  // stop, as Japanese text mostly has: the blocks that mix them.
+  constexpr std::size_t kAsciiAndThreeBytes = 13;
+  const char* const kPieces[] = {"a", " ", "\n", "\t", "\r", "日本", "ひらがな", "カタカナ", "、", "─",
+                                 "\xE3\x80\x80", "abcdefghijklmnopqrstuvwxyz", "漢字漢字漢字", "×", "§", "α", "Ж"};
   std::mt19937 random(3);
   for (int round = 0; round < 5000; ++round) {
     std::string text;
-    const int pieces = static_cast<int>(random() % 60);
-    for (int i = 0; i < pieces; ++i) text += kPieces[random() % std::size(kPieces)];
-    if (random() % 4 != 0) text += kStops[random() % std::size(kStops)];
-    if (random() % 2 != 0) text += kPieces[random() % std::size(kPieces)];
-    // The reading: a character at a time, up to the first that is not plain.
-    std::string want;
-    std::size_t read = 0;
-    while (read < text.size()) {
-      const auto rest = bytes_of(text).subspan(read);
-      const Utf8Step step = utf8_step(rest);
-      if (!step.valid) break;
-      const char32_t c = utf8_value(rest.first(step.length));
-      if (c < 0x80) {
-        if (!plain_seven_bit(static_cast<std::uint8_t>(c))) break;
-        want += static_cast<char>(c);
-      } else {
-        const printer::JisCode code = printer::jis0208_code(c);
-        if (code == 0) break;
-        want += static_cast<char>(printer::jis_row(code) | 0x80);
-        want += static_cast<char>(printer::jis_cell(code) | 0x80);
+    const std::size_t kinds = round % 2 == 0 ? kAsciiAndThreeBytes : std::size(kPieces);
+    const int pieces = static_cast<int>(random() % 120);
+    for (int i = 0; i < pieces; ++i) text += kPieces[random() % kinds];
+    if (random() % 4 != 0) text += kUtf8Stops[random() % std::size(kUtf8Stops)];
+    // What follows a stop is read past by the blocks, never taken.
+    const int after = static_cast<int>(random() % 2 == 0 ? random() % 3 : random() % 80);
+    for (int i = 0; i < after; ++i) text += kPieces[random() % kinds];
+    expect_read_as_the_decoder_reads(text, GetParam());
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Each stop at each place of a block that mixes ASCII and kanji, with
+// more of them after it: the blocks judge a character by bytes that reach
+// into the next block.
+TEST_P(PlainUtf8, StopsAtEveryPlaceOfABlock) {
+  std::string tail;
+  while (tail.size() < 200) tail += "日本a語\n";
+  for (const char* stop : kUtf8Stops) {
+    for (int place = 0; place < 72; ++place) {
+      for (const char* filler : {"a", "本"}) {
+        std::string text = "日";
+        while (static_cast<int>(text.size()) < place) text += filler;
+        expect_read_as_the_decoder_reads(text + stop + tail, GetParam());
+        if (HasFatalFailure()) return;
       }
-      read += step.length;
     }
-    std::string euc(text.size(), '\0');
-    const PlainRun run = plain_utf8_to_euc(bytes_of(text), reinterpret_cast<std::uint8_t*>(euc.data()), GetParam());
-    ASSERT_EQ(run.read, read) << hex(text);
-    ASSERT_EQ(hex(euc.substr(0, run.written)), hex(want)) << hex(text);
   }
 }
 
