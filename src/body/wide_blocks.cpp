@@ -502,6 +502,23 @@ template <int n>
   sjis_pairs(p, v, leads, data, kanji);
 }
 
+// An ESC before the lead of a pair is dropped in the block too where the
+// byte the block keeps before it is no kanji byte (or there is none and the
+// run before the block is not kanji): JIS form then puts the pair's
+// designation straight after the ESC, and the scan keeps only the last ESC
+// of a run, so the ESC writes nothing. After a kanji byte JIS form puts the
+// designation of single bytes before the ESC, whose command the block would
+// not write: such an ESC, and one whose pair the block's end cuts, still
+// stops the block. Whether the byte kept before is a kanji byte is read as
+// plan_runs reads it, over the whole block: the bytes before the first ESC
+// that stops it are the same either way.
+[[gnu::always_inline]] inline std::uint64_t escs_before_kanji(std::uint64_t esc, std::uint64_t pairs, std::uint64_t kanji,
+                                                              std::uint64_t singles, Run run) {
+  const std::uint64_t dropped = ~(kanji | singles);
+  const std::uint64_t after_kanji = carry_through((kanji << 1) | std::uint64_t{run == Run::Kanji}, dropped);
+  return esc & next_of(pairs, false) & ~after_kanji;
+}
+
 // Shift_JIS, one block; as euc_block. A lead byte (81..9F, E0..EF) takes
 // the byte after it when that is a trail (40..FC: a kanji) or 80 or above
 // (dropped with the lead); a lead before any other byte is dropped alone.
@@ -521,10 +538,12 @@ template <int n>
   const std::uint64_t starts = ~(firsts << 1);
   const std::uint64_t pairs = firsts & trail_next;
   const std::uint64_t kanji = pairs | (pairs << 1);
+  const std::uint64_t singles = starts & ~lead & ~esc;
   // Most blocks that are not clean hold no ESC: the test of the bytes
   // after each is made only for those that do.
-  const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_sjis_escs(v, esc, lead, after);
-  const Plan plan = plan_runs(kanji, 0, starts & ~lead & ~esc, length_of(hard, firsts), run);
+  const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_sjis_escs(v, esc, lead, after) &
+                                                ~escs_before_kanji(esc, pairs, kanji, singles, run);
+  const Plan plan = plan_runs(kanji, 0, singles, length_of(hard, firsts), run);
   if (plan.length == 0) return 0;
   V data[2];
   V kanji_lanes[2];

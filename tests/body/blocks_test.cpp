@@ -165,26 +165,29 @@ TEST(Blocks, VectorPathsGiveTheBytesOfTheByteByBytePath) {
 }
 
 // An ESC of Shift_JIS text before each byte value, that byte followed by
-// a trail, inside a block and as a block's last byte (the byte after it
-// then read from past the block), after single bytes and after a kanji: the
-// wide blocks drop the ESC that no pattern can take and leave the others to
-// the escape scan, and the bytes come out as the byte-by-byte path writes
-// them.
+// a trail or by a byte that is none, inside a block and as a block's last
+// byte or the one before (the bytes after it then read from past the
+// block), after single bytes and after a kanji: the wide blocks drop the
+// ESC that writes nothing and leave the others to the escape scan, and the
+// bytes come out as the byte-by-byte path writes them.
 TEST(Blocks, ShiftJisEscBeforeEachByteGivesTheBytesOfTheByteByBytePath) {
   if (!blocks::have_wide_blocks()) GTEST_SKIP() << "no wide blocks on this processor";
   for (int b = 0; b < 256; ++b) {
-    for (const std::size_t at : {std::size_t{20}, std::size_t{63}}) {
+    for (const std::size_t at : {std::size_t{20}, std::size_t{62}, std::size_t{63}}) {
       for (const bool kanji_before : {false, true}) {
-        Bytes in(300, 'a');
-        for (std::size_t i = at % 2; kanji_before && i < at; i += 2) in[i] = 0x88, in[i + 1] = 0x9F;  // 亜
-        in[at] = kEsc;
-        in[at + 1] = static_cast<std::uint8_t>(b);
-        in[at + 2] = 0x9F;
-        in.back() = '\n';
-        for (const unsigned seed : {1u, 2u}) {
-          ASSERT_EQ(tests::hex(convert_along(Path::WideBlocks, 1, true, in, seed)),
-                    tests::hex(convert_along(Path::Bytes, 1, true, in, seed)))
-              << "byte " << b << " ESC at " << at << " kanji before " << kanji_before;
+        static constexpr std::uint8_t kThirds[] = {0x9F, 0x30, 0xFD};  // a trail, a single byte, neither
+        for (const std::uint8_t third : kThirds) {
+          Bytes in(300, 'a');
+          for (std::size_t i = at % 2; kanji_before && i < at; i += 2) in[i] = 0x88, in[i + 1] = 0x9F;  // 亜
+          in[at] = kEsc;
+          in[at + 1] = static_cast<std::uint8_t>(b);
+          in[at + 2] = third;
+          in.back() = '\n';
+          for (const unsigned seed : {1u, 2u}) {
+            ASSERT_EQ(tests::hex(convert_along(Path::WideBlocks, 1, true, in, seed)),
+                      tests::hex(convert_along(Path::Bytes, 1, true, in, seed)))
+                << "byte " << b << " then " << int{third} << ", ESC at " << at << " kanji before " << kanji_before;
+          }
         }
       }
     }
