@@ -84,11 +84,16 @@ BodyWriter::Mode body_mode(std::int32_t copies) {
 
 // Text is converted in pieces of at most kPiece bytes, a buffer of the
 // ring reader. The middle lines of a piece of kLeastSplit bytes or more,
-// from the first line feed past half of it to its last line feed, are
-// converted by the helper; smaller pieces (reads of a pipe) are not worth
-// the hand-over.
+// from the first line feed past the job's share of it to its last line
+// feed, are converted by the helper; smaller pieces (reads of a pipe) are
+// not worth the hand-over. The job's share is counted in kShares parts of
+// the piece: half to start with, then moved a part at a time towards the
+// side that finishes last, so that both finish together (lines of one
+// kind convert faster on one side than on the other), between a quarter
+// and three quarters.
 constexpr std::size_t kPiece = kReadRingBufferSize;
 constexpr std::size_t kLeastSplit = 128 * 1024;
+constexpr std::size_t kShares = 64;
 
 // Whether the output is a pipe or a socket: its reader, which runs beside
 // the job, bounds the time, and a helper would only take processor time
@@ -131,6 +136,8 @@ class PrintJob::Helper {
     lines_ = lines;
     hand_over(State::Work);
   }
+  // Whether the lines given to start() are converted.
+  bool done() const { return state_.load(std::memory_order_acquire) == State::Idle; }
   // Waits for the lines given to start(); true when they are converted and
   // the converter is at a line's start.
   bool wait() {
@@ -245,8 +252,8 @@ bool PrintJob::convert(std::span<const std::uint8_t> piece) {
     }
   }
   const std::uint8_t* const begin = piece.data();
-  const std::size_t half = piece.size() / 2;
-  const void* first = std::memchr(begin + half, kLineFeed, piece.size() - half);
+  const std::size_t before = piece.size() / kShares * own_shares_;
+  const void* first = std::memchr(begin + before, kLineFeed, piece.size() - before);
   const void* last = memrchr(begin, kLineFeed, piece.size());
   if (helper_ == nullptr || first == nullptr || first == last) return converter_.feed(piece, body_);
   const auto middle = static_cast<std::size_t>(static_cast<const std::uint8_t*>(first) - begin) + 1;
@@ -255,6 +262,12 @@ bool PrintJob::convert(std::span<const std::uint8_t> piece) {
   helper_->start(lines);
   bool fed = converter_.feed(piece.first(middle), body_);
   const bool joined = converter_.at_line_start();
+  // The side that finishes first takes a share more of the next piece.
+  if (helper_->done()) {
+    if (own_shares_ > kShares / 4) --own_shares_;
+  } else if (own_shares_ < kShares * 3 / 4) {
+    ++own_shares_;
+  }
   if (helper_->wait() && joined && fed) {
     fed = helper_->move_to(body_);
   } else {

@@ -70,6 +70,7 @@ class PrintJob {
   class Helper;
   std::unique_ptr<Helper> helper_;
   bool helper_tried_ = false;
+  std::size_t own_shares_ = 32;  // the job's share of a piece, in 64 parts
   bool text_began_ = false;
   bool stopped_ = false;
   bool out_of_memory_ = false;
