@@ -82,7 +82,8 @@ struct Sse2 {
   static V but_not(V a, V b) { return _mm_andnot_si128(b, a); }
   static std::uint64_t mask(V v) { return static_cast<std::uint16_t>(_mm_movemask_epi8(v)); }
   static void store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static std::uint32_t payload(std::uint32_t bytes) { return printer::utf8_payload(bytes); }
+  static std::size_t payload(std::uint32_t bytes) { return printer::utf8_payload(bytes); }
+  static std::size_t lowest(std::uint64_t bits) { return static_cast<std::size_t>(std::countr_zero(bits)); }
   // No instruction compacts bits: the text a mixed block writes is scanned
   // for its blocks afterwards, and its bytes are compacted one at a time.
   static constexpr bool kCompact = false;
@@ -125,7 +126,9 @@ struct Avx2 {
   static std::uint64_t mask(V v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
   static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   // The payload bits lie at 0..3, 8..13 and 16..21 of the bytes.
-  static std::uint32_t payload(std::uint32_t bytes) { return _pext_u32(bytes, 0x3F3F0F); }
+  static std::size_t payload(std::uint32_t bytes) { return _pext_u64(bytes, 0x3F3F0F); }
+  // The number of the lowest bit set, 64 for none.
+  static std::size_t lowest(std::uint64_t bits) { return _tzcnt_u64(bits); }
   // The bits of `bits` where `kept` has them, moved down together.
   static constexpr bool kCompact = true;
   static std::uint64_t compact(std::uint64_t bits, std::uint64_t kept) { return _pext_u64(bits, kept); }
