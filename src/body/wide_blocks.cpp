@@ -544,7 +544,7 @@ template <int n>
   const std::uint64_t hard = esc == 0 ? 0 : starts & esc & ~lone_sjis_escs(v, esc, lead, after) &
                                                 ~escs_before_kanji(esc, pairs, kanji, singles, run);
   const Plan plan = plan_runs(kanji, 0, singles, length_of(hard, firsts), run);
-  if (plan.length == 0) return 0;
+  if (plan.kept == 0) return plan.length;  // nothing written, the run as it was (a block of ESC)
   V data[2];
   V kanji_lanes[2];
   sjis_pairs(p, v, pairs, data, kanji_lanes);

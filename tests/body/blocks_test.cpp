@@ -192,6 +192,19 @@ TEST(Blocks, ShiftJisEscBeforeEachByteGivesTheBytesOfTheByteByBytePath) {
       }
     }
   }
+  // Whole blocks of ESC, which write nothing, then each byte.
+  for (int b = 0; b < 256; ++b) {
+    for (const bool kanji_before : {false, true}) {
+      Bytes in(400, kEsc);
+      if (kanji_before) in[0] = 0x88, in[1] = 0x9F;
+      in[300] = static_cast<std::uint8_t>(b);
+      in[301] = 0x9F;
+      in.back() = '\n';
+      ASSERT_EQ(tests::hex(convert_along(Path::WideBlocks, 1, true, in, 3)),
+                tests::hex(convert_along(Path::Bytes, 1, true, in, 3)))
+          << "byte " << b << " after ESC, kanji before " << kanji_before;
+    }
+  }
 }
 
 // JIS text: runs of text between designations of every kind, whole, cut
