@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/watch.h"
@@ -32,9 +33,12 @@ int read_in_turn(std::FILE* in, BlockTaker taker) {
 
 }  // namespace
 
-RingReader::RingReader(std::FILE* in)
+RingReader::RingReader(std::FILE* in, ReadRing ring)
     : in_(in),
-      memory_(static_cast<std::uint8_t*>(std::aligned_alloc(4096, kBuffers * kBufferSize)), &std::free) {
+      ring_(ring),
+      memory_(static_cast<std::uint8_t*>(std::aligned_alloc(4096, ring.buffers * ring.buffer_size)), &std::free) {
+  if (ring.buffers == 0 || ring.buffers > kMaxRingBuffers || ring.buffer_size == 0 || ring.buffer_size % 4096 != 0)
+    throw std::invalid_argument("ring reader: a ring of 1 to 8 buffers of whole pages");
   if (!memory_) throw std::bad_alloc();
   thread_ = std::thread([this] { run(); });
 }
@@ -64,14 +68,14 @@ int RingReader::feed(BlockTaker taker) {
         feeder_waits_ = false;
       }
       if (read_ == taken) return error_;
-      size = sizes_[taken % kBuffers];
+      size = sizes_[taken % ring_.buffers];
     }
     if (size != 0 && !taker.take(taker.context, {buffer(taken), size})) return 0;
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       fed_ = taken + 1;
-      wake = reader_waits_ && read_ - fed_ <= kBuffers / 2;
+      wake = reader_waits_ && read_ - fed_ <= ring_.buffers / 2;
     }
     if (wake) changed_.notify_all();
   }
@@ -83,20 +87,20 @@ void RingReader::run() {
   for (std::size_t n = 0;; ++n) {
     {
       std::unique_lock lock(mutex_);
-      if (n - fed_ == kBuffers) {
+      if (n - fed_ == ring_.buffers) {
         reader_waits_ = true;
-        changed_.wait(lock, [&] { return stop_ || n - fed_ <= kBuffers / 2; });
+        changed_.wait(lock, [&] { return stop_ || n - fed_ <= ring_.buffers / 2; });
         reader_waits_ = false;
       }
       if (stop_) return;
     }
-    const std::size_t got = std::fread(buffer(n), 1, kBufferSize, in_);
-    const bool last = got != kBufferSize;
+    const std::size_t got = std::fread(buffer(n), 1, ring_.buffer_size, in_);
+    const bool last = got != ring_.buffer_size;
     const int error = last ? read_error_of(in_) : 0;
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
-      sizes_[n % kBuffers] = got;
+      sizes_[n % ring_.buffers] = got;
       read_ = n + 1;
       published_.store(read_, std::memory_order_release);
       error_ = error;
@@ -114,11 +118,11 @@ bool is_regular_file(std::FILE* f) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int read_blocks(std::FILE* in, BlockTaker taker) {
+int read_blocks(std::FILE* in, BlockTaker taker, ReadRing ring) {
   if (is_regular_file(in)) {
     std::unique_ptr<RingReader> reader;
     try {
-      reader = std::make_unique<RingReader>(in);
+      reader = std::make_unique<RingReader>(in, ring);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }

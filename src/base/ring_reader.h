@@ -19,11 +19,22 @@
 
 namespace kanaprint {
 
-// Reads in turn take kReadBlockSize bytes at a time; a regular file is read
-// into a ring of kReadRingBuffers buffers of kReadRingBufferSize bytes.
+// Reads in turn take kReadBlockSize bytes at a time.
 inline constexpr std::size_t kReadBlockSize = 64 * 1024;
-inline constexpr std::size_t kReadRingBuffers = 8;
-inline constexpr std::size_t kReadRingBufferSize = 512 * 1024;
+
+// The ring a regular file is read into: `buffers` buffers (at most
+// kMaxRingBuffers) of `buffer_size` bytes, a multiple of the page.
+struct ReadRing {
+  std::size_t buffers;
+  std::size_t buffer_size;
+};
+inline constexpr std::size_t kMaxRingBuffers = 8;
+
+// kanaprint's: each buffer is long beside the hand-over of its middle lines
+// to a second converter. The text path's: its blocks are copied on at once,
+// and its memory stays small.
+inline constexpr ReadRing kReadRing{8, 512 * 1024};
+inline constexpr ReadRing kTextReadRing{4, 64 * 1024};
 
 // Where the blocks go: false when it takes no more.
 struct BlockTaker {
@@ -36,12 +47,9 @@ struct BlockTaker {
 // always returns, so the thread can always be stopped and joined.
 class RingReader {
  public:
-  static constexpr std::size_t kBuffers = kReadRingBuffers;
-  static constexpr std::size_t kBufferSize = kReadRingBufferSize;
-
   // Starts the thread; throws std::system_error (or std::bad_alloc) when
   // it cannot. Each buffer begins on a page, as the reads in turn do.
-  explicit RingReader(std::FILE* in);
+  RingReader(std::FILE* in, ReadRing ring);
   RingReader(const RingReader&) = delete;
   RingReader& operator=(const RingReader&) = delete;
   // Stops the thread and joins it.
@@ -53,14 +61,15 @@ class RingReader {
   int feed(BlockTaker taker);
 
  private:
-  std::uint8_t* buffer(std::size_t n) { return memory_.get() + n % kBuffers * kBufferSize; }
+  std::uint8_t* buffer(std::size_t n) { return memory_.get() + n % ring_.buffers * ring_.buffer_size; }
   void run();
 
   std::FILE* in_;
+  ReadRing ring_;
   std::unique_ptr<std::uint8_t, decltype(&std::free)> memory_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t sizes_[kBuffers] = {};
+  std::size_t sizes_[kMaxRingBuffers] = {};
   std::size_t read_ = 0;  // buffers read
   std::atomic<std::size_t> published_{0};  // read_, which the feeder watches a while before it waits
   std::size_t fed_ = 0;   // buffers fed and handed back
@@ -76,21 +85,22 @@ class RingReader {
 bool is_regular_file(std::FILE* f);
 
 // Hands the text of `in` to `taker` block by block, to its end or until the
-// taker takes no more: through a RingReader for a regular file (when its
+// taker takes no more: through a RingReader on `ring` for a regular file (when its
 // thread can be started), else in reads of kReadBlockSize bytes in turn.
 // Returns the error number of a read that failed (the bytes before it
 // handed on), or 0.
-int read_blocks(std::FILE* in, BlockTaker taker);
+int read_blocks(std::FILE* in, BlockTaker taker, ReadRing ring = kReadRing);
 
 // The same with any callable taking a std::span<const std::uint8_t> and
 // returning whether it takes more.
 template <class Take>
-int read_blocks(std::FILE* in, Take&& take) {
+int read_blocks(std::FILE* in, Take&& take, ReadRing ring = kReadRing) {
   using T = std::remove_reference_t<Take>;
   return read_blocks(in, BlockTaker{[](void* context, std::span<const std::uint8_t> block) {
                                       return static_cast<bool>((*static_cast<T*>(context))(block));
                                     },
-                                    const_cast<void*>(static_cast<const void*>(&take))});
+                                    const_cast<void*>(static_cast<const void*>(&take))},
+                     ring);
 }
 
 }  // namespace kanaprint

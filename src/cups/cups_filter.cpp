@@ -430,7 +430,7 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   PrinterOut printer(fileno(out));
   text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
   const int read_error =
-      read_blocks(in, [&text_job](std::span<const std::uint8_t> block) { return text_job.feed(block); });
+      read_blocks(in, [&text_job](std::span<const std::uint8_t> block) { return text_job.feed(block); }, kTextReadRing);
   if (read_error != 0)
     std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
   file.reset();

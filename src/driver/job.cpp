@@ -91,7 +91,7 @@ BodyWriter::Mode body_mode(std::int32_t copies) {
 // side that finishes last, so that both finish together (lines of one
 // kind convert faster on one side than on the other), between a quarter
 // and three quarters.
-constexpr std::size_t kPiece = kReadRingBufferSize;
+constexpr std::size_t kPiece = kReadRing.buffer_size;
 constexpr std::size_t kLeastSplit = 128 * 1024;
 constexpr std::size_t kShares = 64;
 

@@ -308,10 +308,10 @@ TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
 // every length across the buffers' edges.
 TEST_F(WithPpd, PrintFileReadsAsAPipe) {
   const std::string sample_text = sample("sample.utf8.txt");
-  constexpr std::size_t kRing = kReadRingBuffers * kReadRingBufferSize;
+  constexpr std::size_t kRing = kTextReadRing.buffers * kTextReadRing.buffer_size;
   TempDir dir;
   const std::string file = dir.path("job");
-  for (const std::size_t size : {kReadRingBufferSize, 5 * kRing + 777}) {
+  for (const std::size_t size : {kTextReadRing.buffer_size, 5 * kRing + 777}) {
     SCOPED_TRACE(size);
     std::string text;
     while (text.size() < size) text += sample_text.substr(text.size() % 7);

@@ -147,7 +147,7 @@ TEST(Job, ReadFailureIsReportedAfterTheJob) {
 // is empty, fills the ring exactly or goes round it several times, with
 // kanji and JIS escape sequences across the buffers' edges.
 TEST(Job, RegularFilePrintsAsAPipe) {
-  constexpr std::size_t kRing = kReadRingBuffers * kReadRingBufferSize;
+  constexpr std::size_t kRing = kReadRing.buffers * kReadRing.buffer_size;
   // Lines of ASCII and two-byte kanji of odd lengths, so that pairs and
   // escape sequences fall across every buffer's edge in turn.
   const auto text_of = [](std::size_t size, bool jis) {
@@ -171,7 +171,7 @@ TEST(Job, RegularFilePrintsAsAPipe) {
   TempDir dir;
   const std::string file = dir.path("in");
   for (const bool jis : {false, true}) {
-    for (const std::size_t size : {std::size_t{0}, kReadRingBufferSize, kRing, kRing + 1, 5 * kRing + 777}) {
+    for (const std::size_t size : {std::size_t{0}, kReadRing.buffer_size, kRing, kRing + 1, 5 * kRing + 777}) {
       SCOPED_TRACE(testing::Message() << (jis ? "JIS " : "EUC-JP ") << size);
       const std::string text = text_of(size, jis);
       tests::write_file(file, text);
@@ -310,7 +310,7 @@ TEST(Job, MiddleLinesConvertedBesideTheRest) {
       "\x1B(I", "\x1B(J", "\x1B", "\xB0", "\x8E", "\x80\xA0\xFF", "\n", "\n", "\n.h1b40\n", "\n\\raw\n"};
   std::string text;
   std::uint32_t state = 2024;
-  while (text.size() < 3 * kReadRingBufferSize + 777) {
+  while (text.size() < 3 * kReadRing.buffer_size + 777) {
     state = state * 1103515245 + 12345;
     text += tokens[(state >> 16) % tokens.size()];
   }
