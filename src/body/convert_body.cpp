@@ -172,6 +172,9 @@ bool BodyConverter::put_text(std::span<const std::uint8_t> text, BodyWriter& out
       text = text.subspan(taken);
       if (taken >= most) continue;
     }
+    // In a run of ESC the scan holds the last ESC of each piece, which the
+    // next ESC drops: from there the run goes on straight to printer form.
+    if (text[0] == kEsc && jis_.holds_nothing() && scan_.drop_lone_esc()) continue;
     // An ESC of the text, or a sequence it began: through JIS form and the
     // scan as far as the scan may need to decide.
     const std::span<const std::uint8_t> piece = text.first(escape_piece(text));

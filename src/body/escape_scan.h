@@ -52,6 +52,15 @@ class EscapeScan {
   // pass through unchanged.
   bool idle() const { return !in_escape_ && !katakana_; }
 
+  // Drops an ESC held with no byte after it, where the caller knows that
+  // the next byte of the text is an ESC, before which it would be dropped
+  // alone; returns whether there was one.
+  bool drop_lone_esc() {
+    if (!in_escape_ || held_count_ != 0) return false;
+    in_escape_ = false;
+    return true;
+  }
+
   // Ends a line that stopped short of its line feed: a sequence cut off by
   // the end does not match, so its ESC is dropped and the bytes after it
   // are written.

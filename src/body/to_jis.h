@@ -61,6 +61,11 @@ class JisConverter {
   // waiting for its second byte is dropped.
   void end_line();
 
+  // No byte of the text is held: the JIS form of the next byte begins with
+  // what that byte makes of itself (an ESC of the text, with the
+  // designation of single bytes before it, begins with ESC).
+  bool holds_nothing() const { return lead_ == 0 && skip_ == 0; }
+
   // Whether the conversion is as it starts: in single bytes, with nothing
   // held from the last piece.
   bool at_rest() const { return run_ == Run::Single && lead_ == 0 && skip_ == 0; }

@@ -448,7 +448,7 @@ static_assert([] {
                              (kana_shifts & (next_of(lf, after == kLineFeed) | next_of(esc, after == kEsc)));
   const std::uint64_t kanji = pairs | (pairs << 1);
   const Plan plan = plan_runs(kanji, kana_shifts << 1, starts & ~lead & ~ss2 & ~ss3 & ~esc, length_of(hard, firsts), run);
-  if (plan.length == 0) return 0;
+  if (plan.kept == 0) return plan.length;  // nothing written, the run as it was (a block of ESC)
   // Kanji bytes lose their high bit; single bytes and katakana keep theirs.
   const V data[2] = {_mm256_andnot_si256(_mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji)), splat(0x80)), v[0]),
                      _mm256_andnot_si256(_mm256_and_si256(bytes_of(static_cast<std::uint32_t>(kanji >> 32)), splat(0x80)), v[1])};

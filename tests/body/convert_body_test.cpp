@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/body/body_run.h"
@@ -239,6 +241,39 @@ TEST(ConvertBody, TextBeforeHexAndRawLinesAsFedByteByByte) {
                                        [&cuts] { return 1 + cuts() % 400; })),
               hex(want))
         << hex(in);
+  }
+}
+
+// Runs of ESC long enough to cross the pieces, after single bytes, after a
+// kanji and after bytes that take the next ones, followed by what may make
+// a sequence of them or end the run: fed in pieces of any size, and cut
+// where the run begins, they print as fed a byte at a time.
+TEST(ConvertBody, RunsOfEscAcrossPiecesAsFedByteByByte) {
+  static const char* const kBefore[] = {"A",        "\xB0\xA1", "\x88\x9F", "\xB0",
+                                        "\x88",     "\x8E",     "\x8F",     "\x1B\x8F"};
+  static const char* const kAfter[] = {"$B\xB0\xA1", "$B", "(J", "(I1", "A", "\xB0\xA1", "\x88\x9F",
+                                       "\x8E\xB1", "\xB1", "&@\x1B$B", "A$B", "\n"};
+  std::mt19937 cuts(20270104);
+  for (int code = 0; code < 2; ++code) {
+    for (const char* before : kBefore) {
+      for (const char* after : kAfter) {
+        for (const std::size_t run : {std::size_t{1}, std::size_t{700}, std::size_t{40000}}) {
+          const std::string in = std::string(before) + std::string(run, '\x1B') + after + "B\n";
+          const std::string want = convert(code, 0, in, BodyWriter::Mode::Hold, 1);
+          ASSERT_EQ(hex(convert(code, 0, in)), hex(want)) << code << " " << hex(before) << " " << hex(after);
+          ASSERT_EQ(hex(tests::run_converter(code, 0, bytes_of(in), BodyWriter::Mode::Stream,
+                                             [&cuts] { return 1 + cuts() % 3000; })),
+                    hex(want))
+              << code << " " << hex(before) << " " << hex(after) << " run " << run;
+          bool first = true;
+          const std::size_t cut = std::strlen(before);
+          ASSERT_EQ(hex(tests::run_converter(code, 0, bytes_of(in), BodyWriter::Mode::Stream,
+                                             [&] { return std::exchange(first, false) ? cut : 1 + cuts() % 3000; })),
+                    hex(want))
+              << code << " " << hex(before) << " " << hex(after) << " run " << run << ", cut after the first";
+        }
+      }
+    }
   }
 }
 
