@@ -125,7 +125,10 @@ std::string check_cups_filter(std::span<const std::uint8_t> data, const char* pp
     }
   }
   if ((status == 1) != error) return "the status and the ERROR: lines disagree";
-  if (messages.find("not text") != std::string::npos && !bytes.empty()) return "a refused text printed";
+  // The refusal's own line: a warning may quote an option's value, which
+  // can hold any words.
+  if (messages.find("ERROR: The print file is not text") != std::string::npos && !bytes.empty())
+    return "a refused text printed";
   if (bytes.empty()) return pages == 0 ? "" : "pages were told of a job that printed nothing";
   if (const std::string problem = unreadable(bytes); !problem.empty()) return problem;
   if (bytes.size() < 2 || bytes[bytes.size() - 2] != 0x1B || bytes.back() != 0x40) {
