@@ -125,7 +125,10 @@ class PrintJob::Helper {
   }
   Helper(const Helper&) = delete;
   Helper& operator=(const Helper&) = delete;
+  // Lines still being converted are waited for first: the helper's Idle
+  // after them would otherwise overwrite the Stop.
   ~Helper() {
+    wait_while(State::Work);
     hand_over(State::Stop);
     thread_.join();
   }
