@@ -138,7 +138,8 @@ void append_pager(std::string& out, const std::string& path, int jobs, int first
   out += "          <div class=\"pager\">";
   for (int page = 0; page < pages; ++page) {
     if (page == current) {
-      out += " " + std::to_string(page + 1);
+      out += ' ';
+      out += std::to_string(page + 1);
       continue;
     }
     out += " <a class=\"btn\" href=\"";

@@ -125,7 +125,7 @@ std::string media_label(const std::string& name) {
   const std::size_t x = size.find('x');
   if (x != std::string::npos) size.replace(x, 1, " \xC3\x97 ");  // U+00D7
   const std::size_t units = size.find_first_not_of("0123456789. \xC3\x97");
-  if (units != std::string::npos) size.insert(units, " ");
+  if (units != std::string::npos) size.insert(units, 1, ' ');
   return label + " (" + size + ")";
 }
 
@@ -300,7 +300,8 @@ Choices choices_of(const pappl_pr_options_t& options, const PrinterChoices& prin
     if (options.last_page == INT_MAX) {
       choices.page_ranges += "-";
     } else if (options.last_page != options.first_page) {
-      choices.page_ranges += "-" + std::to_string(options.last_page);
+      choices.page_ranges += '-';
+      choices.page_ranges += std::to_string(options.last_page);
     }
   }
   return choices;
