@@ -68,7 +68,7 @@ class JisConverter {
 
   // Whether the conversion is as it starts: in single bytes, with nothing
   // held from the last piece.
-  bool at_rest() const { return run_ == Run::Single && lead_ == 0 && skip_ == 0; }
+  bool at_rest() const { return run_ == Run::Single && holds_nothing(); }
 
  private:
   using Run = blocks::Run;

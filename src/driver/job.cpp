@@ -93,7 +93,6 @@ BodyWriter::Mode body_mode(std::int32_t copies) {
 // and three quarters.
 constexpr std::size_t kPiece = kReadRing.buffer_size;
 constexpr std::size_t kLeastSplit = 128 * 1024;
-constexpr std::size_t kShares = 64;
 
 // Whether the output is a pipe or a socket: its reader, which runs beside
 // the job, bounds the time, and a helper would only take processor time

@@ -70,7 +70,9 @@ class PrintJob {
   class Helper;
   std::unique_ptr<Helper> helper_;
   bool helper_tried_ = false;
-  std::size_t own_shares_ = 32;  // the job's share of a piece, in 64 parts
+  // The job's share of a piece, in kShares parts.
+  static constexpr std::size_t kShares = 64;
+  std::size_t own_shares_ = kShares / 2;
   bool text_began_ = false;
   bool stopped_ = false;
   bool out_of_memory_ = false;
