@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/pages.h"
 #include "base/watch.h"
 
 namespace kanaprint {
@@ -33,12 +34,17 @@ int read_in_turn(std::FILE* in, BlockTaker taker) {
 
 }  // namespace
 
-RingReader::RingReader(std::FILE* in, ReadRing ring)
-    : in_(in),
-      ring_(ring),
-      memory_(static_cast<std::uint8_t*>(std::aligned_alloc(4096, ring.buffers * ring.buffer_size)), &std::free) {
+// A ring of whole huge pages is laid out on them for a file that fills it:
+// a thousand page faults fewer for kReadRing, which the first buffers
+// would wait for. A smaller file keeps small pages, which it touches only
+// as far as it reaches.
+RingReader::RingReader(std::FILE* in, ReadRing ring) : in_(in), ring_(ring), memory_(nullptr, &std::free) {
   if (ring.buffers == 0 || ring.buffers > kMaxRingBuffers || ring.buffer_size == 0 || ring.buffer_size % 4096 != 0)
     throw std::invalid_argument("ring reader: a ring of 1 to 8 buffers of whole pages");
+  const std::size_t size = ring.buffers * ring.buffer_size;
+  struct stat st {};
+  const bool huge = size % kHugePage == 0 && fstat(fileno(in), &st) == 0 && st.st_size >= static_cast<off_t>(size);
+  memory_.reset(static_cast<std::uint8_t*>(huge ? allocate_huge_pages(size) : std::aligned_alloc(4096, size)));
   if (!memory_) throw std::bad_alloc();
   thread_ = std::thread([this] { run(); });
 }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/pages.h"
+
 namespace kanaprint {
 namespace {
 
@@ -26,7 +28,6 @@ namespace {
 // the body.
 constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
 constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kWindow = 2 * kHugePage;
 static_assert(kFirstBlock >= BodyWriter::kMaxReserve, "a new block holds any reservation");
 
@@ -37,13 +38,10 @@ constexpr std::size_t grown(std::size_t size) {
 static_assert(grown(kFirstBlock) % kHugePage == 0, "windows after the first block begin on a page");
 
 // Memory for a block of `size` bytes in all, its header included, or
-// nullptr. Sizes of whole huge pages are aligned to them and advised to use
-// them. Nothing of it is touched, so its pages are not laid out yet.
+// nullptr: on huge pages for a size of whole ones. Nothing of it is
+// touched, so its pages are not laid out yet.
 void* allocate_block(std::size_t size) {
-  const bool huge = size % kHugePage == 0;
-  void* p = huge ? std::aligned_alloc(kHugePage, size) : std::malloc(size);
-  if (p != nullptr && huge) madvise(p, size, MADV_HUGEPAGE);  // only advice: it may be refused
-  return p;
+  return size % kHugePage == 0 ? allocate_huge_pages(size) : std::malloc(size);
 }
 
 }  // namespace
