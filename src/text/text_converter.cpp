@@ -17,9 +17,16 @@
 // follows, and a document with nothing to print prints nothing.
 #include "text/text_converter.h"
 
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "base/bytes.h"
 #include "printer/page_layout.h"
@@ -70,7 +77,44 @@ Encoding by_byte_order_mark(Encoding named, std::span<const std::uint8_t> start)
   return named;
 }
 
+// The bytes of the character that `bytes` begins with, as far as they go
+// (at most `most`): a lead byte and its continuation bytes in UTF-8, a pair
+// or an SS3 triple in EUC-JP; one byte to complete a character cut off
+// before.
+std::size_t character_bytes(const Decoder& decoder, std::span<const std::uint8_t> bytes, std::size_t most) {
+  if (!decoder.between_characters()) return 1;
+  std::size_t n = 1;
+  if (decoder.encoding() == Encoding::kUtf8) {
+    while (n < bytes.size() && n < most && (bytes[n] & 0xC0) == 0x80) ++n;
+    return n;
+  }
+  const std::uint8_t b = bytes[0];
+  n = b == 0x8F ? 3 : b >= 0x8E ? 2 : 1;
+  return std::min(n, bytes.size());
+}
+
 }  // namespace
+
+// Ordinary stores would first fetch each line from the other thread's
+// cache, streaming stores write it whole without.
+void copy_streaming(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  if (n < 256) {
+    if (n != 0) std::memcpy(to, from, n);
+    return;
+  }
+  const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16;
+  std::memcpy(to, from, head);
+  to += head;
+  from += head;
+  n -= head;
+  for (; n >= 64; n -= 64, to += 64, from += 64) {
+    for (std::size_t i = 0; i < 64; i += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+  }
+  if (n != 0) std::memcpy(to, from, n);
+}
 
 TextConverter::TextConverter(const Settings& settings, Output& output)
     : settings_(settings), output_(output), model_(settings.paper) {
@@ -83,6 +127,250 @@ TextConverter::TextConverter(const Settings& settings, Output& output)
   out_.resize(kOutBlock);
   if (settings_.encoding && !is_unicode_encoding(*settings_.encoding)) decoder_.emplace(*settings_.encoding);
 }
+
+// What a worker found in a chunk: the plain run that take_plain() finds
+// where it scans `part` bytes from `begin` on.
+struct TextConverter::Run {
+  std::size_t begin;    // in the chunk
+  std::size_t part;
+  std::size_t read;     // bytes of plain text
+  std::size_t euc;      // where its EUC-JP lies: in the chunk for EUC-JP, in the slot's for UTF-8
+  std::size_t written;  // bytes of EUC-JP
+  std::size_t block;    // its first block
+  std::size_t blocks;
+};
+
+// The runs of a chunk as the converter meets them, in order.
+struct TextConverter::Stored {
+  const std::uint8_t* chunk;
+  const std::uint8_t* euc_text;
+  const PlainBlock* block_list;
+  const Run* runs;
+  std::size_t count;
+  std::size_t next = 0;
+
+  // The run found for `part` of the chunk, or null.
+  const Run* find(std::span<const std::uint8_t> part) {
+    const auto at = static_cast<std::size_t>(part.data() - chunk);
+    while (next < count && runs[next].begin < at) ++next;
+    if (next == count || runs[next].begin != at || runs[next].part != part.size()) return nullptr;
+    return &runs[next++];
+  }
+  std::span<const std::uint8_t> euc(const Run& r) const { return {euc_text + r.euc, r.written}; }
+  std::span<const PlainBlock> blocks(const Run& r) const { return {block_list + r.block, r.blocks}; }
+};
+
+// The text in chunks, in a ring of slots allocated once, and the workers
+// that scan them ahead of the converter. A worker runs over its chunk what
+// decode_bytes() runs over it from a decoder between characters, and keeps
+// the plain runs it finds; the converter, meeting the chunk in that state,
+// places them instead of finding them again, and decodes the rest itself.
+// The converter fills one slot, hands it on, and takes the oldest back once
+// no slot is free; a chunk that no worker took yet it takes back unscanned.
+class TextConverter::Chunks {
+ public:
+  struct Slot {
+    std::unique_ptr<std::uint8_t[]> text;
+    std::size_t size = 0;
+    std::unique_ptr<std::uint8_t[]> euc;  // UTF-8: its runs as EUC-JP
+    std::unique_ptr<PlainBlock[]> blocks;
+    std::unique_ptr<Run[]> runs;
+    std::size_t count = 0;  // runs found
+    bool scanned = false;   // by a worker; under the lock
+  };
+
+  // Null when the memory or no thread can be had: the converter then goes
+  // on alone.
+  static std::unique_ptr<Chunks> start(Encoding encoding, std::size_t workers, std::size_t chunk) {
+    try {
+      auto chunks = std::make_unique<Chunks>(encoding, workers, std::max<std::size_t>(chunk, 1));
+      if (chunks->start_workers()) return chunks;
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+  }
+
+  Chunks(Encoding encoding, std::size_t workers, std::size_t chunk)
+      : encoding_(encoding),
+        chunk_(chunk),
+        runs_most_(chunk / 512 + 64),
+        blocks_most_(encoding == Encoding::kUtf8
+                         ? plain_utf8_blocks_bound(chunk) + plain_utf8_blocks_bound(kBlock)
+                         : plain_blocks_bound(chunk) + plain_blocks_bound(kBlock)),
+        slots_(workers + 3),
+        scratch_(workers) {
+    for (Slot& s : slots_) {
+      s.text = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
+      if (encoding_ == Encoding::kUtf8) s.euc = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
+      s.blocks = std::make_unique_for_overwrite<PlainBlock[]>(blocks_most_);
+      s.runs = std::make_unique_for_overwrite<Run[]>(runs_most_);
+    }
+    for (Scratch& s : scratch_) {
+      s.chars.resize(Decoder::bound(kBlock));
+      s.euc.resize(kBlock);
+      s.blocks.resize(std::max(plain_blocks_bound(kBlock), plain_utf8_blocks_bound(kBlock)));
+    }
+  }
+  Chunks(const Chunks&) = delete;
+  Chunks& operator=(const Chunks&) = delete;
+  // The workers finish the chunk they scan and are joined.
+  ~Chunks() {
+    {
+      const std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  std::size_t chunk() const { return chunk_; }
+  Slot& filling() { return slot(filled_); }
+  Slot& next() { return slot(filled_ + 1); }
+  // The slot after the one being filled holds a chunk not yet taken back.
+  bool full() const { return filled_ + 1 - taken_ >= slots_.size(); }
+  bool any() const { return taken_ != filled_; }
+
+  // The chunk filled goes to the workers; the next slot, free, is filled.
+  void hand_on() {
+    {
+      const std::lock_guard lock(mutex_);
+      ++filled_;
+    }
+    queued_.notify_one();
+  }
+
+  // The oldest chunk handed on, once scanned, or at once when no worker
+  // took it yet; release() frees it.
+  Slot& take_back() {
+    Slot& s = slot(taken_);
+    std::unique_lock lock(mutex_);
+    if (next_scan_ == taken_) {
+      ++next_scan_;
+      return s;
+    }
+    scanned_.wait(lock, [&s] { return s.scanned; });
+    return s;
+  }
+  void release() {
+    Slot& s = slot(taken_);
+    {
+      const std::lock_guard lock(mutex_);
+      s.scanned = false;
+    }
+    s.size = 0;
+    s.count = 0;
+    ++taken_;
+  }
+
+  Stored stored(const Slot& s) const {
+    return {s.text.get(), encoding_ == Encoding::kUtf8 ? s.euc.get() : s.text.get(), s.blocks.get(), s.runs.get(),
+            s.count};
+  }
+
+ private:
+  Slot& slot(std::size_t seq) { return slots_[seq % slots_.size()]; }
+
+  // A worker's own memory, which its scans write and the slot takes a
+  // copy of: the scans' stores stay in its cache, where those to a slot
+  // that the converter read last would each wait for that line.
+  struct Scratch {
+    std::vector<char32_t> chars;
+    std::vector<std::uint8_t> euc;
+    std::vector<PlainBlock> blocks;
+  };
+
+  bool start_workers() {
+    for (Scratch& scratch : scratch_) {
+      try {
+        threads_.emplace_back([this, &scratch] { work(scratch); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
+
+  void work(Scratch& scratch) {
+    for (;;) {
+      Slot* s = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        queued_.wait(lock, [this] { return quit_ || next_scan_ < filled_; });
+        if (quit_) return;
+        s = &slot(next_scan_++);
+      }
+      scan(*s, scratch);
+      _mm_sfence();
+      {
+        const std::lock_guard lock(mutex_);
+        s->scanned = true;
+      }
+      scanned_.notify_one();
+    }
+  }
+
+  // What decode_bytes() finds over the chunk; the runs are kept while
+  // there is room for them.
+  void scan(Slot& s, Scratch& scratch) const {
+    s.count = 0;
+    Decoder decoder(encoding_);
+    const std::span<const std::uint8_t> text{s.text.get(), s.size};
+    const bool euc = encoding_ == Encoding::kEucJp;
+    std::size_t at = 0;
+    std::size_t written = 0;
+    std::size_t blocks = 0;
+    while (at < text.size()) {
+      if (decoder.between_characters()) {
+        while (at < text.size()) {
+          const auto part = text.subspan(at, std::min(kBlock, text.size() - at));
+          const std::size_t bound = euc ? plain_blocks_bound(part.size()) : plain_utf8_blocks_bound(part.size());
+          if (s.count == runs_most_ || blocks + bound > blocks_most_) return;
+          Run& r = s.runs[s.count];
+          if (euc) {
+            const PlainScan scan = scan_plain_euc(part, scratch.blocks.data());
+            r = {at, part.size(), scan.bytes, at, scan.bytes, blocks, scan.blocks};
+          } else {
+            const PlainRun run = plain_utf8_to_euc(part, scratch.euc.data(), scratch.blocks.data());
+            r = {at, part.size(), run.read, written, run.written, blocks, run.blocks};
+          }
+          if (r.read != 0) {
+            ++s.count;
+            if (!euc) {
+              copy_streaming(s.euc.get() + written, scratch.euc.data(), r.written);
+              written += r.written;
+            }
+            copy_streaming(reinterpret_cast<std::uint8_t*>(s.blocks.get() + blocks),
+                           reinterpret_cast<const std::uint8_t*>(scratch.blocks.data()), r.blocks * sizeof(PlainBlock));
+            blocks += r.blocks;
+          }
+          at += r.read;
+          if (r.read < part.size()) break;
+        }
+        if (at == text.size()) break;
+      }
+      const std::size_t n = character_bytes(decoder, text.subspan(at), kBlock);
+      decoder.decode(text.subspan(at, n), scratch.chars.data());
+      at += n;
+    }
+  }
+
+  const Encoding encoding_;
+  const std::size_t chunk_;
+  const std::size_t runs_most_;
+  const std::size_t blocks_most_;
+  std::vector<Slot> slots_;
+  std::vector<Scratch> scratch_;  // each worker's
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable queued_;   // a chunk handed on, or the end
+  std::condition_variable scanned_;  // a chunk scanned
+  std::size_t filled_ = 0;     // chunks handed on; the next one is being filled
+  std::size_t taken_ = 0;      // chunks taken back by the converter (its own)
+  std::size_t next_scan_ = 0;  // the next chunk for a worker
+  bool quit_ = false;
+};
+
+TextConverter::~TextConverter() = default;
 
 std::optional<Encoding> TextConverter::encoding() const {
   if (decoder_) return decoder_->encoding();
@@ -142,47 +430,102 @@ bool TextConverter::decide() {
 
 // Plain runs are taken whole; what is between them is decoded a character
 // at a time, and a character cut by the end of `bytes` waits in the
-// decoder for the next bytes.
+// decoder for the next bytes. With workers, the text goes through chunks
+// scanned ahead, in the same order.
 bool TextConverter::decode(std::span<const std::uint8_t> bytes) {
-  const Encoding e = decoder_->encoding();
-  const bool runs = settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp);
-  while (!bytes.empty() && !stopped_ && !past_last_) {
-    if (runs && decoder_->between_characters()) {
-      bytes = bytes.subspan(take_plain(bytes));
-      if (bytes.empty()) break;
-    }
-    const std::size_t n = runs ? next_character(bytes) : std::min(kBlock, bytes.size());
-    convert({chars_.data(), decoder_->decode(bytes.first(n), chars_.data())});
-    bytes = bytes.subspan(n);
+  if (!chunks_tried_) {
+    chunks_tried_ = true;
+    const Encoding e = decoder_->encoding();
+    if (settings_.workers > 0 && settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp))
+      chunks_ = Chunks::start(e, settings_.workers, settings_.chunk);
+  }
+  if (chunks_) {
+    take_chunks(bytes);
+  } else {
+    decode_bytes(bytes, nullptr);
   }
   return !stopped_;
 }
 
-// The bytes of the character that `bytes` begins with, as far as they go:
-// a lead byte and its continuation bytes in UTF-8, a pair or an SS3
-// triple in EUC-JP; one byte to complete a character cut off before.
-std::size_t TextConverter::next_character(std::span<const std::uint8_t> bytes) const {
-  if (!decoder_->between_characters()) return 1;
-  std::size_t n = 1;
-  if (decoder_->encoding() == Encoding::kUtf8) {
-    while (n < bytes.size() && n < kBlock && (bytes[n] & 0xC0) == 0x80) ++n;
-    return n;
+void TextConverter::decode_bytes(std::span<const std::uint8_t> bytes, Stored* stored) {
+  const Encoding e = decoder_->encoding();
+  const bool runs = settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp);
+  while (!bytes.empty() && !stopped_ && !past_last_) {
+    if (runs && decoder_->between_characters()) {
+      bytes = bytes.subspan(take_plain(bytes, stored));
+      if (bytes.empty()) break;
+    }
+    const std::size_t n = runs ? character_bytes(*decoder_, bytes, kBlock) : std::min(kBlock, bytes.size());
+    convert({chars_.data(), decoder_->decode(bytes.first(n), chars_.data())});
+    bytes = bytes.subspan(n);
   }
-  const std::uint8_t b = bytes[0];
-  n = b == 0x8F ? 3 : b >= 0x8E ? 2 : 1;
-  return std::min(n, bytes.size());
+}
+
+// The text into chunks, each cut after its last line feed (one without a
+// line feed whole) and handed to the workers; the oldest is taken back
+// when no slot is free for the next.
+void TextConverter::take_chunks(std::span<const std::uint8_t> bytes) {
+  Chunks& chunks = *chunks_;
+  while (!bytes.empty() && !stopped_ && !past_last_) {
+    Chunks::Slot& s = chunks.filling();
+    const std::size_t n = std::min(bytes.size(), chunks.chunk() - s.size);
+    copy_streaming(s.text.get() + s.size, bytes.data(), n);
+    s.size += n;
+    bytes = bytes.subspan(n);
+    if (s.size < chunks.chunk()) break;
+    while (chunks.full() && !stopped_ && !past_last_) take_chunk();
+    if (stopped_ || past_last_) break;
+    std::size_t end = s.size;
+    while (end > 0 && s.text[end - 1] != kLineFeed) --end;
+    if (end > 0) {
+      Chunks::Slot& next = chunks.next();
+      next.size = s.size - end;
+      std::memcpy(next.text.get(), s.text.get() + end, next.size);
+      s.size = end;
+    }
+    _mm_sfence();
+    chunks.hand_on();
+  }
+}
+
+// The oldest chunk converted: from what its worker found when the decoder
+// is between characters, as the worker's was, else as it stands.
+void TextConverter::take_chunk() {
+  Chunks& chunks = *chunks_;
+  const Chunks::Slot& s = chunks.take_back();
+  const std::span<const std::uint8_t> text{s.text.get(), s.size};
+  if (s.scanned && decoder_->between_characters()) {
+    Stored stored = chunks.stored(s);
+    decode_bytes(text, &stored);
+  } else {
+    decode_bytes(text, nullptr);
+  }
+  chunks.release();
+}
+
+// The end of the text: every chunk converted, the workers joined.
+void TextConverter::drain_chunks() {
+  if (!chunks_) return;
+  while (chunks_->any() && !stopped_ && !past_last_) take_chunk();
+  Chunks::Slot& s = chunks_->filling();
+  decode_bytes({s.text.get(), s.size}, nullptr);
+  chunks_.reset();
 }
 
 // The plain text at the front of `bytes` (see plain.h), placed a block at
 // a time; returns the bytes taken. EUC-JP is placed where it lies; UTF-8
-// is written as EUC-JP first, with its blocks.
-std::size_t TextConverter::take_plain(std::span<const std::uint8_t> bytes) {
+// is written as EUC-JP first, with its blocks. A part that a worker
+// scanned (`stored`) is placed from what it found.
+std::size_t TextConverter::take_plain(std::span<const std::uint8_t> bytes, Stored* stored) {
   const bool euc = decoder_->encoding() == Encoding::kEucJp;
   std::size_t taken = 0;
   while (taken < bytes.size() && !past_last_) {
     const auto part = bytes.subspan(taken, std::min(kBlock, bytes.size() - taken));
     std::size_t read = 0;
-    if (euc) {
+    if (const Run* found = stored != nullptr ? stored->find(part) : nullptr) {
+      place_plain(stored->euc(*found), stored->blocks(*found));
+      read = found->read;
+    } else if (euc) {
       const PlainScan scan = scan_plain_euc(part, blocks_.data());
       place_plain(part.first(scan.bytes), {blocks_.data(), scan.blocks});
       read = scan.bytes;
@@ -493,7 +836,10 @@ void TextConverter::emit(const std::uint8_t* bytes, std::size_t n) {
 void TextConverter::finish() {
   if (!decoder_ && !refused_ && (!window_.empty() || first_window_)) decide();
   if (refused_) return;
-  if (decoder_ && !past_last_) convert({chars_.data(), decoder_->finish(chars_.data())});
+  if (decoder_ && !past_last_) {
+    drain_chunks();
+    if (!past_last_) convert({chars_.data(), decoder_->finish(chars_.data())});
+  }
   if (!started_ || stopped_) return;
   const std::size_t keep = pending_breaks_.empty() ? pending_.size() : pending_breaks_.front();
   append(pending_.data(), keep);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -57,6 +58,12 @@ class MissingCharacters {
   virtual void draw(char32_t c, printer::UserKanjiPattern& pattern) = 0;
 };
 
+// Copies `n` bytes to where another thread last read, for that thread or
+// another to read next. The stores are ordered before what follows them
+// only by an sfence (_mm_sfence), which the caller gives before it hands
+// the bytes on.
+void copy_streaming(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
+
 class TextConverter {
  public:
   // Where the printer-ready text goes.
@@ -86,9 +93,15 @@ class TextConverter {
     // Plain text (text/plain.h) placed a run at a time; off, a character
     // at a time. Both give the same bytes and pages.
     bool whole_runs = true;
+    // Threads that find the plain runs of UTF-8 and EUC-JP text ahead of
+    // the converter, a chunk of about `chunk` bytes (cut after a line feed)
+    // each; 0: none. The bytes and pages are the same either way.
+    std::size_t workers = 0;
+    std::size_t chunk = 64 * 1024;
   };
 
   TextConverter(const Settings& settings, Output& output);
+  ~TextConverter();
   TextConverter(const TextConverter&) = delete;
   TextConverter& operator=(const TextConverter&) = delete;
 
@@ -135,10 +148,17 @@ class TextConverter {
     }
   };
 
+  class Chunks;
+  struct Run;
+  struct Stored;
+
   bool decide();
   bool decode(std::span<const std::uint8_t> bytes);
-  std::size_t next_character(std::span<const std::uint8_t> bytes) const;
-  std::size_t take_plain(std::span<const std::uint8_t> bytes);
+  void decode_bytes(std::span<const std::uint8_t> bytes, Stored* stored);
+  void take_chunks(std::span<const std::uint8_t> bytes);
+  void take_chunk();
+  void drain_chunks();
+  std::size_t take_plain(std::span<const std::uint8_t> bytes, Stored* stored);
   void take_seven_bit(std::span<const std::uint8_t> bytes);
   void place_plain(std::span<const std::uint8_t> euc, std::span<const PlainBlock> blocks);
   void follow_block(std::size_t at, const PlainBlock& b);
@@ -219,6 +239,11 @@ class TextConverter {
   std::vector<PlainBlock> blocks_;   // what the plain text holds
   std::vector<std::uint8_t> out_;
   std::size_t out_used_ = 0;
+
+  // The chunks of the text and the threads that scan them ahead; none
+  // before the encoding is told, or without workers.
+  std::unique_ptr<Chunks> chunks_;
+  bool chunks_tried_ = false;
 };
 
 }  // namespace kanaprint::text

@@ -7,6 +7,9 @@
 #include "text/text_job.h"
 
 #include <emmintrin.h>  // SSE2, part of every x86-64 processor
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -144,34 +147,6 @@ class TextJob::Printer final : public TextConverter::Output {
   PrintJob job_;
   bool begun_ = false;
 };
-
-namespace {
-
-// Copies `n` bytes to where the other thread last read: ordinary stores
-// would first fetch each line from that thread's cache, streaming stores
-// write it whole without. They are ordered before what follows them only
-// by an sfence (_mm_sfence), which the caller gives before it hands the
-// bytes on.
-void copy_streaming(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-  if (n < 256) {
-    if (n != 0) std::memcpy(to, from, n);
-    return;
-  }
-  const std::size_t head = (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16;
-  std::memcpy(to, from, head);
-  to += head;
-  from += head;
-  n -= head;
-  for (; n >= 64; n -= 64, to += 64, from += 64) {
-    for (std::size_t i = 0; i < 64; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-  }
-  if (n != 0) std::memcpy(to, from, n);
-}
-
-}  // namespace
 
 // The printer side on a thread of its own. What the converter hands on, on
 // the caller's thread, is copied into a bounded ring of blocks and handed
@@ -372,6 +347,18 @@ class TextJob::Relay final : public TextConverter::Output {
 
 namespace {
 
+// Workers for the processors the job may run on: the converter's thread
+// and the printer side's have one each, and more than two workers find
+// the runs faster than the converter places them.
+std::size_t default_workers() {
+  std::size_t processors = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+  return processors <= 2 ? 0 : std::min<std::size_t>(processors - 2, 2);
+}
+
 TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue) {
   TextConverter::Settings s;
   s.encoding = text.encoding;
@@ -380,6 +367,8 @@ TextConverter::Settings converter_settings(const TextSettings& text, std::span<c
   s.prologue = prologue;
   s.missing = text.missing;
   s.whole_runs = text.whole_runs;
+  s.workers = text.workers ? *text.workers : default_workers();
+  s.chunk = text.chunk;
   return s;
 }
 

@@ -3,13 +3,18 @@
 // bytes, pages, messages and status as on one thread, however the text is
 // cut; an output that fails stops the job soon, with one report and
 // nothing written after; what the printer side throws comes out of
-// finish(), and a job that goes unfinished still joins its thread.
+// finish(), and a job that goes unfinished still joins its thread. With
+// workers scanning the text ahead in chunks, the job is the same as
+// without, wherever the chunks' edges fall.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/file.h"
@@ -51,6 +56,7 @@ struct Printed {
   std::string messages;
   int status = -1;
   std::size_t definitions = 0;
+  TextCounts counts;
   std::size_t fed = 0;  // bytes of the text fed before the job took no more
 };
 
@@ -95,10 +101,28 @@ Printed print(const std::string& text, TextSettings s, bool thread, std::size_t 
     }
     p.status = job.finish();
     p.definitions = job.counts().definitions;
+    p.counts = job.counts();
   }
   p.messages = err.text();
   if (calls_after != nullptr) *calls_after = sink.calls_after;
   return p;
+}
+
+// A job that printed, `want`, and the same job another way: the same
+// bytes, pages told in order, messages, counts and status.
+void expect_same(const Printed& want, const Printed& got) {
+  ASSERT_EQ(want.status, 0) << want.messages;
+  ASSERT_GE(want.pages.size(), 4u);
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.messages, want.messages);
+  EXPECT_EQ(difference(want.bytes, got.bytes), "");
+  EXPECT_EQ(got.pages, want.pages);
+  for (std::size_t i = 0; i < got.pages.size(); ++i) ASSERT_EQ(got.pages[i], i + 1);
+  const auto counts = [](const TextCounts& t) {
+    return std::tuple(t.downloaded, t.definitions, t.substituted, t.geta, t.controls, t.downloaded_examples,
+                      t.substituted_examples, t.geta_examples);
+  };
+  EXPECT_EQ(counts(got.counts), counts(want.counts));
 }
 
 struct SameCase {
@@ -129,14 +153,8 @@ TEST_P(SameAsOneThread, BytesPagesAndMessages) {
   s.pages = c.pages;
   const Printed one = print(text, s, false, c.piece);
   const Printed two = print(text, s, true, c.piece);
-  ASSERT_EQ(one.status, 0) << one.messages;
   ASSERT_GT(one.definitions, 100u);
-  ASSERT_GE(one.pages.size(), 4u);
-  EXPECT_EQ(two.status, one.status);
-  EXPECT_EQ(two.messages, one.messages);
-  EXPECT_EQ(difference(one.bytes, two.bytes), "");
-  EXPECT_EQ(two.pages, one.pages);
-  for (std::size_t i = 0; i < two.pages.size(); ++i) ASSERT_EQ(two.pages[i], i + 1);
+  expect_same(one, two);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameAsOneThread, ::testing::ValuesIn(kSameCases),
@@ -202,6 +220,119 @@ TEST(PrinterThread, ExceptionsAndAnUnfinishedJobJoinTheThread) {
     PrinterOut out(append_to(bytes));
     TextJob job(s, out, nullptr, "kanaprint", "", err.get());
     job.feed(all.first(fed));
+  }
+}
+
+// Text with the edges of the first pass in it, in UTF-8 or EUC-JP: lines
+// short and long (longer than many chunks, so that chunks end within a
+// line and a combining mark may begin one), runs of spaces and blank
+// lines, form feeds and carriage returns, invalid sequences, kana and
+// combining marks, and characters the printer lacks, some drawn as
+// user-defined kanji.
+std::string edge_text(std::size_t size, bool euc) {
+  static const char* const kUtf8[] = {
+      "kanji ", "漢字", "かな", "か\u3099", "\u309A", "ｶﾅ", "髙", "\t", "\r", "    ", "\n\n\n", "\f",
+      "\xFF", "\xE3\x81", "\xC0\xAF", "", "\u00A5", "\u00E9", "\x01", "\n"};
+  static const char* const kEuc[] = {
+      "kanji ", "\xB4\xC1\xBB\xFA", "\xA4\xAB", "\xA4\xAB", "\xB4\xC1", "\x8E\xB6", "\x8F\xB0\xA1",
+      "\t", "\r", "    ", "\n\n\n", "\f", "\xFF", "\xA4", "", "\x8E\xFE", "\xAD\xA1", "\x01",
+      "\n", "\n"};
+  static_assert(std::size(kUtf8) == std::size(kEuc));
+  const char* const* words = euc ? kEuc : kUtf8;
+  std::string text;
+  std::uint32_t state = 11;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    // Now and then a line of a few thousand characters.
+    const unsigned n = (state >> 9) % 41 == 0 ? 1500 + (state >> 20) % 2000 : (state >> 27);
+    for (unsigned i = 0; i < n; ++i) {
+      state = state * 1103515245u + 12345u;
+      const char* word = words[(state >> 16) % std::size(kUtf8)];
+      text += word;
+      if (*word != 0) continue;
+      // One of 500 emoji, or of the JIS X 0212 characters that the printer
+      // lacks, which take the user-defined codes in turn.
+      const std::uint32_t pick = (state >> 4) % 500;
+      if (euc) {
+        text += {'\x8F', static_cast<char>(0xB0 + pick / 94), static_cast<char>(0xA1 + pick % 94)};
+      } else {
+        const char32_t emoji = 0x1F300 + pick;
+        text += {'\xF0', static_cast<char>(0x80 | (emoji >> 12 & 0x3F)), static_cast<char>(0x80 | (emoji >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (emoji & 0x3F))};
+      }
+    }
+    text += (state >> 8) % 53 == 0 ? "\f" : "\n";
+  }
+  return text;
+}
+
+struct WorkersCase {
+  const char* name;
+  bool euc;
+  std::optional<Encoding> encoding;
+  std::size_t chunk;
+  std::size_t piece;
+  int copies;
+  std::vector<PageRange> pages;
+};
+
+constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+
+void PrintTo(const WorkersCase& c, std::ostream* os) { *os << c.name; }
+
+const WorkersCase kWorkersCases[] = {
+    {"Utf8", false, std::nullopt, 256, kWhole, 1, {}},
+    {"Utf8ChunksOfOne", false, std::nullopt, 1, 4096, 1, {}},
+    {"Utf8PiecesOf97ChunksOf61", false, Encoding::kUtf8, 61, 97, 2, {}},
+    {"Utf8AByteAtATime", false, std::nullopt, 1000, 1, 1, {}},
+    {"Utf8PageRanges", false, std::nullopt, 300, 4096, 1, {{2, 3}, {5, 9}, {12, kWhole}}},
+    {"EucAuto", true, std::nullopt, 256, 1000, 2, {}},
+    {"EucNamed", true, Encoding::kEucJp, 77, kWhole, 1, {}},
+    {"EucNamedAByteAtATime", true, Encoding::kEucJp, 4096, 1, 1, {}},
+    {"EucPageRanges", true, std::nullopt, 512, 333, 1, {{1, 1}, {4, 6}, {9, kWhole}}},
+};
+
+class Workers : public ::testing::TestWithParam<WorkersCase> {};
+
+// The job with workers scanning chunks ahead, chunks small enough that
+// their edges fall everywhere, against the job without.
+TEST_P(Workers, SameBytesPagesCountsAndMessagesAsNone) {
+  const WorkersCase& c = GetParam();
+  const std::string text = edge_text(200 * 1024, c.euc);
+  TextSettings s;
+  s.encoding = c.encoding;
+  s.copies = c.copies;
+  s.pages = c.pages;
+  s.workers = 0;
+  const Printed none = print(text, s, true, c.piece);
+  s.workers = 3;
+  s.chunk = c.chunk;
+  const Printed some = print(text, s, true, c.piece);
+  ASSERT_GT(none.definitions, 10u);
+  expect_same(none, some);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Workers, ::testing::ValuesIn(kWorkersCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// An output that fails while workers scan ahead: the job stops as it does
+// without them, nothing written after the failure, the failure told once.
+TEST(Workers, FailingOutputStopsTheJob) {
+  static const std::string text = mixed_text(6u << 20);
+  TextSettings s;
+  s.workers = 3;
+  s.chunk = 4096;
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{300} << 10, std::size_t{3} << 20}) {
+    SCOPED_TRACE(testing::Message() << "limit " << limit);
+    for (const bool thread : {false, true}) {
+      int calls_after = -1;
+      const Printed p = print(text, s, thread, 64 * 1024, limit, &calls_after);
+      EXPECT_EQ(p.status, 1);
+      EXPECT_EQ(p.messages, "kanaprint: Input/output error\n");
+      EXPECT_EQ(calls_after, 0);
+      EXPECT_LE(p.bytes.size(), limit);
+      EXPECT_LT(p.fed, limit + (8u << 20));
+    }
   }
 }
 
