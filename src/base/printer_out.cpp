@@ -63,6 +63,11 @@ void PrinterOut::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
+void PrinterOut::write_as_is(std::span<const std::uint8_t> bytes) {
+  flush();
+  if (!bytes.empty()) hand_on(bytes);
+}
+
 void PrinterOut::commit(std::size_t n) {
   used_ += n;
   if (used_ >= kBlockSize) flush();

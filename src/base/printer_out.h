@@ -23,8 +23,9 @@ struct ByteSink {
 
 class PrinterOut {
  public:
-  // Bytes are handed on in blocks of at least this size, all but the last:
-  // through a pipe each write wakes the reader, so fewer writes cost less.
+  // Bytes are handed on in blocks of at least this size, all but the last
+  // and those before bytes written as they are: through a pipe each write
+  // wakes the reader, so fewer writes cost less.
   static constexpr std::size_t kBlockSize = 256 * 1024;
   // The least room that room() hands out.
   static constexpr std::size_t kMinRoom = 64 * 1024;
@@ -40,6 +41,10 @@ class PrinterOut {
   PrinterOut& operator=(const PrinterOut&) = delete;
 
   void write(std::span<const std::uint8_t> bytes);
+  // Hands on what is buffered, then `bytes` as they are, with no copy into
+  // the buffer: for bytes made on another thread, which a copy would first
+  // fetch from that processor's cache.
+  void write_as_is(std::span<const std::uint8_t> bytes);
 
   // Room at the end of the buffer, at least kMinRoom bytes, for a writer
   // that builds its bytes in place; commit(n) then takes the first n. No

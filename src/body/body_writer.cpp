@@ -287,7 +287,7 @@ bool BodyWriter::append_lines(std::span<const std::uint8_t> lines) {
   }
   flush();
   if (lines.empty()) return true;
-  out_->write(lines);
+  out_->write_as_is(lines);
   streamed_ = true;
   take_output_room();
   return true;

@@ -72,8 +72,8 @@ class BodyWriter {
 
   bool append(std::span<const std::uint8_t> bytes);  // false: memory ran out
   // Whole lines after the last line completed: the same, but a streamed
-  // body hands them on to the output as they are, rather than copying
-  // them into its room.
+  // body hands them on to the output as they are (after the bytes before
+  // them), rather than copying them into its room or the output's buffer.
   bool append_lines(std::span<const std::uint8_t> lines);
 
   // A line is complete; if memory runs out later, the body ends here.

@@ -73,6 +73,43 @@ struct FailingSink {
   }
 };
 
+// Bytes written as they are go on after the bytes buffered before them,
+// themselves and not a copy of them, in one piece of their own; what is
+// written after them is buffered again. After a failure they are dropped.
+TEST(PrinterOut, HandsOnBytesAsTheyAre) {
+  struct Piece {
+    const std::uint8_t* data;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Piece> pieces;
+  const ByteSink sink{[](void* context, std::span<const std::uint8_t> bytes) {
+                        static_cast<std::vector<Piece>*>(context)->push_back(
+                            {bytes.data(), {bytes.begin(), bytes.end()}});
+                        return 0;
+                      },
+                      &pieces};
+  const std::vector<std::uint8_t> before(1000, 0x41), lines(3000, 0x42), after(10, 0x43);
+  PrinterOut out(sink);
+  out.write(before);
+  out.write_as_is(lines);
+  out.write_as_is({});  // nothing buffered, nothing to hand on
+  out.write(after);
+  EXPECT_EQ(out.close(), 0);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].bytes, before);
+  EXPECT_EQ(pieces[1].data, lines.data());
+  EXPECT_EQ(pieces[1].bytes, lines);
+  EXPECT_EQ(pieces[2].bytes, after);
+
+  FailingSink failing;
+  PrinterOut failed(failing.sink());
+  failed.write(before);
+  failed.write_as_is(lines);
+  failed.write_as_is(lines);
+  EXPECT_EQ(failed.close(), ENOSPC);
+  EXPECT_EQ(failing.calls, 1u);
+}
+
 // The first failure ends the output: what reached it is a beginning of the
 // bytes written, nothing is handed on after it, and close() returns it.
 TEST(PrinterOut, WritesNothingAfterTheFirstFailure) {
