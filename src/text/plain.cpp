@@ -70,6 +70,10 @@ struct Sse2 {
   static constexpr int kWidth = 16;
   static V load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static V byte(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  template <std::uint8_t b>
+  static V constant() {
+    return byte(b);
+  }
   static V is(V v, std::uint8_t b) { return _mm_cmpeq_epi8(v, byte(b)); }
   static V within(V v, std::uint8_t low, std::uint8_t high) {
     return _mm_and_si128(_mm_cmpgt_epi8(v, byte(static_cast<std::uint8_t>(low - 1))),
@@ -107,12 +111,41 @@ using L = Sse2;
 #include "text/plain_blocks.inc"
 }  // namespace sse2
 
+// The bytes of the vector constants of the UTF-8 mixed blocks, each over
+// 32 bytes: the AVX2 loops read them as memory operands, where GCC would
+// build each again from a general register in every block.
+constexpr std::uint8_t kConstantBytes[] = {0x04, 0x0A, 0x0D, 0x20, 0x7F, 0xC0, 0xDF, 0xF0};
+
+consteval std::size_t constant_row(std::uint8_t b) {
+  for (std::size_t i = 0; i < std::size(kConstantBytes); ++i) {
+    if (kConstantBytes[i] == b) return i;
+  }
+  throw "not among the constants";
+}
+
+struct ConstantRows {
+  alignas(32) std::uint8_t rows[std::size(kConstantBytes)][32];
+};
+constexpr ConstantRows kConstantRows = [] {
+  ConstantRows c{};
+  for (std::size_t i = 0; i < std::size(kConstantBytes); ++i) std::ranges::fill(c.rows[i], kConstantBytes[i]);
+  return c;
+}();
+
 KANAPRINT_AVX2_BEGIN
 struct Avx2 {
   using V = __m256i;
   static constexpr int kWidth = 32;
   static V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static V byte(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+  // `b` over the lanes, read from kConstantRows: the table's address passes
+  // through an empty asm, so that the compiler knows nothing of its rows.
+  template <std::uint8_t b>
+  static V constant() {
+    const ConstantRows* rows = &kConstantRows;
+    asm("" : "+r"(rows));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows->rows[constant_row(b)]));
+  }
   static V is(V v, std::uint8_t b) { return _mm256_cmpeq_epi8(v, byte(b)); }
   static V within(V v, std::uint8_t low, std::uint8_t high) {
     return _mm256_and_si256(_mm256_cmpgt_epi8(v, byte(static_cast<std::uint8_t>(low - 1))),
