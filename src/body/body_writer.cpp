@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -330,14 +331,71 @@ void BodyWriter::flush() {
   take_output_room();
 }
 
+template <class F>
+void BodyWriter::for_each_held(F f) const {
+  for (Block* b = first_; b != nullptr; b = b->next) {
+    const std::uint8_t* end = b == last_ ? next_ : b->end;
+    f(std::span<const std::uint8_t>{b->data(), static_cast<std::size_t>(end - b->data())});
+  }
+}
+
 bool BodyWriter::move_held_to(BodyWriter& to) {
   bool ok = true;
-  for (Block* b = first_; b != nullptr && ok; b = b->next) {
-    std::uint8_t* end = b == last_ ? next_ : b->end;
-    ok = to.append_lines({b->data(), static_cast<std::size_t>(end - b->data())});
-  }
+  for_each_held([&](std::span<const std::uint8_t> bytes) { ok = ok && to.append_lines(bytes); });
   drop_held();
   return ok;
+}
+
+std::size_t BodyWriter::held_size() const {
+  std::size_t size = 0;
+  for_each_held([&](std::span<const std::uint8_t> bytes) { size += bytes.size(); });
+  return size;
+}
+
+// The room is taken window by window, as the converter's reservations
+// take it, so that the pages beyond are laid out ahead as usual; runs
+// that follow each other in one block are one place.
+bool BodyWriter::set_aside(std::size_t n, std::vector<std::span<std::uint8_t>>& places) {
+  places.clear();
+  try {
+    while (n > 0) {
+      if (next_ == limit_ && make_room(1) == nullptr) {
+        places.clear();
+        return false;
+      }
+      const std::size_t m = std::min(n, static_cast<std::size_t>(limit_ - next_));
+      if (!places.empty() && places.back().data() + places.back().size() == next_)
+        places.back() = {places.back().data(), places.back().size() + m};
+      else
+        places.emplace_back(next_, m);
+      next_ += m;
+      n -= m;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("memory allocation error", err_);
+    places.clear();
+    return false;
+  }
+  line_done();
+  return true;
+}
+
+void BodyWriter::move_held_into(std::span<const std::span<std::uint8_t>> places) {
+  auto place = places.begin();
+  std::size_t at = 0;  // in *place
+  for_each_held([&](std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+      const std::size_t n = std::min(bytes.size(), place->size() - at);
+      std::memcpy(place->data() + at, bytes.data(), n);
+      bytes = bytes.subspan(n);
+      at += n;
+      if (at == place->size()) {
+        ++place;
+        at = 0;
+      }
+    }
+  });
+  drop_held();
 }
 
 void BodyWriter::drop_held() {
@@ -347,10 +405,7 @@ void BodyWriter::drop_held() {
 }
 
 void BodyWriter::write_held(PrinterOut& out) const {
-  for (Block* b = first_; b != nullptr; b = b->next) {
-    std::uint8_t* end = b == last_ ? next_ : b->end;
-    out.write({b->data(), static_cast<std::size_t>(end - b->data())});
-  }
+  for_each_held([&out](std::span<const std::uint8_t> bytes) { out.write(bytes); });
 }
 
 }  // namespace kanaprint

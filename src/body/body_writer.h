@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/printer_out.h"
@@ -105,10 +106,24 @@ class BodyWriter {
   bool move_held_to(BodyWriter& to);
   // Hold: empties this writer, which keeps its first block.
   void drop_held();
+  // Hold: the bytes of the body.
+  std::size_t held_size() const;
+  // Hold: sets `n` bytes aside after what is written, for whole lines that
+  // another writer copies there later (move_held_into); their places go to
+  // `places`, in order; they must be filled before the body is written or
+  // cut back. False when memory ran out (reported): `places` is then empty,
+  // and back_to_line() drops what was set aside.
+  bool set_aside(std::size_t n, std::vector<std::span<std::uint8_t>>& places);
+  // Hold: copies the body into `places`, which hold held_size() bytes in
+  // all, and empties this writer as drop_held() does.
+  void move_held_into(std::span<const std::span<std::uint8_t>> places);
 
  private:
   struct Block;
   class Prefaulter;
+  // Calls `f` with each run of the held body's bytes, in order.
+  template <class F>
+  void for_each_held(F f) const;
   Block* new_block(std::size_t size);
   std::uint8_t* make_room(std::size_t n);
   void lay_out_ahead();

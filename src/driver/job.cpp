@@ -15,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/file.h"
@@ -95,9 +96,9 @@ constexpr std::size_t kPiece = kReadRing.buffer_size;
 constexpr std::size_t kLeastSplit = 128 * 1024;
 
 // Whether the output is a pipe or a socket: its reader, which runs beside
-// the job, bounds the time, and a helper would only take processor time
-// from it. (Nor is a held body helped: it would take the helper's bytes by
-// a copy into its fresh pages, which costs about what the helper saves.)
+// the job, bounds the time of a streamed body, and a helper would only take
+// processor time from it. A held body is written once it is converted, and
+// is helped whatever its output.
 bool writes_to_pipe(const PrinterOut& out) {
   struct stat st {};
   return out.fd() >= 0 && fstat(out.fd(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
@@ -112,20 +113,25 @@ bool writes_to_pipe(const PrinterOut& out) {
 // converters, the job's after the lines before and the helper's after its
 // own, are at a line's start, and the job converts the lines itself
 // otherwise. Each side waits for the other awake a while before it sleeps
-// (base/watch.h).
+// (base/watch.h). A streamed body takes the helper's bytes as they are; a
+// held one sets their room aside in its place, and the helper copies them
+// there from its own (still cached) bytes while the job goes on, before it
+// converts the next lines.
 class PrintJob::Helper {
  public:
   // Throws std::system_error or std::bad_alloc when it cannot start.
   Helper(int kanji_code, int filter_mode, std::FILE* err)
       : kanji_code_(kanji_code), filter_mode_(filter_mode), err_(err), held_(BodyWriter::Mode::Hold, nullptr, err) {
     converter_.emplace(kanji_code_, filter_mode_, err_);
+    places_.reserve(8);  // a place for each block the room crosses: more than a piece needs
     if (!held_.start()) throw std::bad_alloc();
     thread_ = std::thread([this] { run(); });
   }
   Helper(const Helper&) = delete;
   Helper& operator=(const Helper&) = delete;
-  // Lines still being converted are waited for first: the helper's Idle
-  // after them would otherwise overwrite the Stop.
+  // Lines still being converted (or copied) are waited for first: the
+  // helper's Idle after them would otherwise overwrite the Stop. Bytes set
+  // aside but not yet copied are left as they are.
   ~Helper() {
     wait_while(State::Work);
     hand_over(State::Stop);
@@ -146,10 +152,26 @@ class PrintJob::Helper {
     wait_while(State::Work);
     return converted_;
   }
-  // The bytes of the lines converted go to `out` (false: `out` ran out of
-  // memory), or are dropped.
+  // The bytes of the lines converted go to the streamed `out` (false: `out`
+  // ran out of memory), or are dropped.
   bool move_to(BodyWriter& out) { return held_.move_held_to(out); }
   void drop() { held_.drop_held(); }
+  // The held `out` sets aside the room for the bytes of the lines converted
+  // (false: `out` ran out of memory, and they are dropped); they are copied
+  // there by the next start() or by settle().
+  bool set_aside_in(BodyWriter& out) {
+    if (out.set_aside(held_.held_size(), places_)) return true;
+    held_.drop_held();
+    return false;
+  }
+  // Returns once every byte set aside is copied.
+  void settle() {
+    wait_while(State::Work);
+    if (places_.empty()) return;
+    lines_ = {};
+    hand_over(State::Work);
+    wait_while(State::Work);
+  }
 
  private:
   enum class State : std::uint8_t { Idle, Work, Stop };
@@ -167,8 +189,14 @@ class PrintJob::Helper {
 
   void run() {
     while (wait_while(State::Idle) == State::Work) {
-      converted_ = converter_->feed(lines_, held_) && converter_->at_line_start();
-      if (!converted_) converter_.emplace(kanji_code_, filter_mode_, err_);
+      if (!places_.empty()) {
+        held_.move_held_into(places_);
+        places_.clear();
+      }
+      if (!lines_.empty()) {
+        converted_ = converter_->feed(lines_, held_) && converter_->at_line_start();
+        if (!converted_) converter_.emplace(kanji_code_, filter_mode_, err_);
+      }
       hand_over(State::Idle);
     }
   }
@@ -182,6 +210,8 @@ class PrintJob::Helper {
   // that waits reads it again and again, which would slow the other's
   // writes to anything beside it.
   alignas(64) std::span<const std::uint8_t> lines_;
+  // Where the lines converted last go in a held body, once set aside.
+  std::vector<std::span<std::uint8_t>> places_;
   bool converted_ = false;
   std::atomic<State> state_{State::Idle};
   alignas(64) std::thread thread_;
@@ -208,6 +238,7 @@ bool PrintJob::stop() {
 // the job end are made of them.
 bool PrintJob::ran_out_of_memory() {
   out_of_memory_ = true;
+  if (helper_ != nullptr) helper_->settle();  // what it copies lies before the line's end
   body_.back_to_line();
   return stop();
 }
@@ -247,7 +278,7 @@ bool PrintJob::convert(std::span<const std::uint8_t> piece) {
   if (!helper_tried_) {
     helper_tried_ = true;
     try {
-      if (mode_ == BodyWriter::Mode::Stream && !writes_to_pipe(out_))
+      if (mode_ == BodyWriter::Mode::Hold || (mode_ == BodyWriter::Mode::Stream && !writes_to_pipe(out_)))
         helper_ = std::make_unique<Helper>(settings_.kanji_code, settings_.filter_mode, err_);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
@@ -271,7 +302,7 @@ bool PrintJob::convert(std::span<const std::uint8_t> piece) {
     ++own_shares_;
   }
   if (helper_->wait() && joined && fed) {
-    fed = helper_->move_to(body_);
+    fed = mode_ == BodyWriter::Mode::Hold ? helper_->set_aside_in(body_) : helper_->move_to(body_);
   } else {
     helper_->drop();
     fed = fed && converter_.feed(lines, body_);
@@ -301,6 +332,7 @@ void PrintJob::write_epilogue() { out_.write(kReset); }
 
 int PrintJob::finish(int read_error) {
   if (!stopped_ && text_began_ && !converter_.finish(body_)) ran_out_of_memory();
+  if (helper_ != nullptr) helper_->settle();
   write_copies();
   write_epilogue();
   const int write_error = out_.close();

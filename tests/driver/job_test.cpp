@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "base/ring_reader.h"
@@ -303,7 +306,9 @@ TEST(Job, CommandsBetweenTextInEveryCopy) {
 // same text fed in small pieces, which it converts alone. The lines are
 // drawn from tokens of every kind, so that some middles begin at a line's
 // start and some inside what a line leaves open (a JIS katakana run, a
-// lead byte, an ESC sequence), in each kanji code, with hex and raw lines.
+// lead byte, an ESC sequence), in each kanji code, with hex and raw lines,
+// streamed for one copy and held for two and three. A held body whose
+// output fails in its second copy keeps a beginning of the job.
 TEST(Job, MiddleLinesConvertedBesideTheRest) {
   const std::vector<std::string> tokens = {
       "abc ", "\xB0\xA1\xC4\xEA", "\x88\x9F", "\x8E\xB1", "\x8F\xB0\xA1", "\x1B$B0!", "\x1B(B",
@@ -314,27 +319,47 @@ TEST(Job, MiddleLinesConvertedBesideTheRest) {
     state = state * 1103515245 + 12345;
     text += tokens[(state >> 16) % tokens.size()];
   }
-  const auto print = [&text](const JobSettings& s, std::size_t piece) {
-    JobSettings settings = s;
+  // The bytes a sink takes before it fails with ENOSPC.
+  struct Sink {
     std::string bytes;
-    PrinterOut out(tests::append_to(bytes));
-    PrintJob job(settings, out, "kanaprint", stderr);
+    std::size_t room;
+  };
+  const auto take = [](void* context, std::span<const std::uint8_t> bytes) {
+    auto& sink = *static_cast<Sink*>(context);
+    if (bytes.size() > sink.room - sink.bytes.size()) return ENOSPC;
+    sink.bytes.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return 0;
+  };
+  const auto print = [&](const JobSettings& s, std::size_t piece, std::size_t room, int status) {
+    JobSettings settings = s;
+    Sink sink{"", room};
+    PrinterOut out(ByteSink{take, &sink});
+    tests::MemoryStream err;
+    PrintJob job(settings, out, "kanaprint", err.get());
     job.start();
     for (std::size_t at = 0; at < text.size(); at += piece)
       EXPECT_TRUE(job.feed(tests::bytes_of(text.substr(at, piece))));
-    EXPECT_EQ(job.finish(), 0);
-    return bytes;
+    EXPECT_EQ(job.finish(), status);
+    EXPECT_EQ(err.text(), status == 0 ? "" : "kanaprint: No space left on device\n");
+    return sink.bytes;
   };
   for (const int code : {kEucJp, kShiftJis, kJis}) {
     for (const int mode : {0, 1}) {
-      SCOPED_TRACE(testing::Message() << "code " << code << ", mode " << mode);
-      JobSettings settings;
-      settings.kanji_code = code;
-      settings.filter_mode = mode;
-      const std::string whole = print(settings, text.size());
-      const std::string small = print(settings, 4096);
-      ASSERT_EQ(whole.size(), small.size());
-      EXPECT_TRUE(whole == small);
+      for (const int copies : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "code " << code << ", mode " << mode << ", copies " << copies);
+        JobSettings settings;
+        settings.kanji_code = code;
+        settings.filter_mode = mode;
+        settings.copies = copies;
+        const std::string whole = print(settings, text.size(), SIZE_MAX, 0);
+        const std::string small = print(settings, 4096, SIZE_MAX, 0);
+        ASSERT_EQ(whole.size(), small.size());
+        EXPECT_TRUE(whole == small);
+        if (copies != 2) continue;
+        const std::string cut = print(settings, text.size(), whole.size() * 3 / 4, ENOSPC);
+        EXPECT_GT(cut.size(), whole.size() / 2);
+        EXPECT_TRUE(cut == whole.substr(0, cut.size()));
+      }
     }
   }
 }
