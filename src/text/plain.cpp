@@ -116,11 +116,11 @@ using L = Sse2;
 // build each again from a general register in every block.
 constexpr std::uint8_t kConstantBytes[] = {0x04, 0x0A, 0x0D, 0x20, 0x7F, 0xC0, 0xDF, 0xF0};
 
-consteval std::size_t constant_row(std::uint8_t b) {
-  for (std::size_t i = 0; i < std::size(kConstantBytes); ++i) {
-    if (kConstantBytes[i] == b) return i;
-  }
-  throw "not among the constants";
+// The row of `b`, or the number of rows where it has none.
+constexpr std::size_t constant_row(std::uint8_t b) {
+  std::size_t i = 0;
+  while (i < std::size(kConstantBytes) && kConstantBytes[i] != b) ++i;
+  return i;
 }
 
 struct ConstantRows {
@@ -142,9 +142,11 @@ struct Avx2 {
   // through an empty asm, so that the compiler knows nothing of its rows.
   template <std::uint8_t b>
   static V constant() {
+    constexpr std::size_t row = constant_row(b);
+    static_assert(row < std::size(kConstantBytes), "a constant without its row");
     const ConstantRows* rows = &kConstantRows;
     asm("" : "+r"(rows));
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows->rows[constant_row(b)]));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows->rows[row]));
   }
   static V is(V v, std::uint8_t b) { return _mm256_cmpeq_epi8(v, byte(b)); }
   static V within(V v, std::uint8_t low, std::uint8_t high) {
