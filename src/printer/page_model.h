@@ -98,6 +98,11 @@ class PageModel {
     x_ = left_;
     y_ += spacing_;
   }
+  // `n` line feeds at once, as many next_line(); n <= lines_left().
+  void next_lines(std::int64_t n) {
+    x_ = left_;
+    y_ += n * spacing_;
+  }
 
   // The end of the stream: the last page counts when something was printed
   // on it.

@@ -160,11 +160,75 @@ struct TextConverter::Stored {
   std::span<const PlainBlock> blocks(const Run& r) const { return {block_list + r.block, r.blocks}; }
 };
 
+// What a worker's converter finds of a chunk that it converts alone, from
+// the state the job is in after a line feed. Offsets are of the chunk's
+// stream of text: `text`, the bytes appended (the white space before its
+// first character that prints among them), then `trailing`, the white
+// space held after its last one.
+struct TextConverter::Trace {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // An event: where in the stream a line advanced (a line feed or a wrap)
+  // or a form feed came; a line feed's or a form feed's offset is that of
+  // its byte.
+  static constexpr std::uint32_t kWrap = 0;
+  static constexpr std::uint32_t kLine = 1u << 30;
+  static constexpr std::uint32_t kForm = 2u << 30;
+  static constexpr std::uint32_t kAt = kLine - 1;
+  std::vector<std::uint32_t> events;
+  std::vector<std::size_t> form_feeds;  // indices into events
+  std::vector<std::uint8_t> text;       // its capacity is all it may take
+  std::vector<std::uint8_t> trailing;
+  std::size_t lead = kNone;     // where the first character that prints begins
+  std::size_t lines_begun = 0;  // printed lines begun (UserKanjiSlots::begin_line())
+  bool first_wrapped = false;   // the first of them begun after a wrap
+  bool kanji_at_end = false;
+  TextCounts counts;
+  bool failed = false;  // something only the job's converter can decide
+
+  void clear() {
+    events.clear();
+    form_feeds.clear();
+    text.clear();
+    trailing.clear();
+    lead = kNone;
+    lines_begun = 0;
+    first_wrapped = false;
+    kanji_at_end = false;
+    counts = TextCounts{};
+    failed = false;
+  }
+};
+
+// The output of a worker's converter: the text into the trace of the chunk
+// it converts, as far as there is room; printer commands only the job's
+// converter sends.
+class TextConverter::Recorder final : public Output {
+ public:
+  Trace* trace = nullptr;
+  void begin() override {}
+  bool text(std::span<const std::uint8_t> euc) override {
+    std::vector<std::uint8_t>& to = trace->text;
+    if (euc.size() > to.capacity() - to.size()) {
+      trace->failed = true;
+      return false;
+    }
+    to.insert(to.end(), euc.begin(), euc.end());
+    return true;
+  }
+  void page_done(std::size_t) override {}
+  bool commands(std::span<const std::uint8_t>) override {
+    trace->failed = true;
+    return false;
+  }
+};
+
 // The text in chunks, in a ring of slots allocated once, and the workers
-// that scan them ahead of the converter. A worker runs over its chunk what
-// decode_bytes() runs over it from a decoder between characters, and keeps
-// the plain runs it finds; the converter, meeting the chunk in that state,
-// places them instead of finding them again, and decodes the rest itself.
+// that take them ahead of the converter. A worker converts its chunk alone
+// where the job has no page ranges (convert_chunk(), adopt()); where it
+// cannot, it runs over the chunk what decode_bytes() runs over it from a
+// decoder between characters, and keeps the plain runs it finds, which the
+// converter, meeting the chunk in that state, places instead of finding
+// them again, decoding the rest itself.
 // The converter fills one slot, hands it on, and takes the oldest back once
 // no slot is free; a chunk that no worker took yet it takes back unscanned.
 class TextConverter::Chunks {
@@ -176,21 +240,26 @@ class TextConverter::Chunks {
     std::unique_ptr<PlainBlock[]> blocks;
     std::unique_ptr<Run[]> runs;
     std::size_t count = 0;  // runs found
-    bool scanned = false;   // by a worker; under the lock
+    Trace trace;
+    bool converted = false;  // by a worker alone, into `trace`
+    bool scanned = false;    // by a worker; under the lock
   };
 
   // Null when the memory or no thread can be had: the converter then goes
   // on alone.
-  static std::unique_ptr<Chunks> start(Encoding encoding, std::size_t workers, std::size_t chunk) {
+  // With `convert`, the settings of the job's converter, the workers
+  // convert the chunks alone.
+  static std::unique_ptr<Chunks> start(Encoding encoding, std::size_t workers, std::size_t chunk,
+                                       const Settings* convert) {
     try {
-      auto chunks = std::make_unique<Chunks>(encoding, workers, std::max<std::size_t>(chunk, 1));
+      auto chunks = std::make_unique<Chunks>(encoding, workers, std::max<std::size_t>(chunk, 1), convert);
       if (chunks->start_workers()) return chunks;
     } catch (const std::bad_alloc&) {
     }
     return nullptr;
   }
 
-  Chunks(Encoding encoding, std::size_t workers, std::size_t chunk)
+  Chunks(Encoding encoding, std::size_t workers, std::size_t chunk, const Settings* convert)
       : encoding_(encoding),
         chunk_(chunk),
         runs_most_(chunk / 512 + 64),
@@ -198,17 +267,24 @@ class TextConverter::Chunks {
                          ? plain_utf8_blocks_bound(chunk) + plain_utf8_blocks_bound(kBlock)
                          : plain_blocks_bound(chunk) + plain_blocks_bound(kBlock)),
         slots_(workers + 3),
-        scratch_(workers) {
+        workers_(workers) {
     for (Slot& s : slots_) {
       s.text = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
       if (encoding_ == Encoding::kUtf8) s.euc = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
       s.blocks = std::make_unique_for_overwrite<PlainBlock[]>(blocks_most_);
       s.runs = std::make_unique_for_overwrite<Run[]>(runs_most_);
+      if (convert != nullptr) s.trace.text.reserve(2 * chunk_);
     }
-    for (Scratch& s : scratch_) {
-      s.chars.resize(Decoder::bound(kBlock));
-      s.euc.resize(kBlock);
-      s.blocks.resize(std::max(plain_blocks_bound(kBlock), plain_utf8_blocks_bound(kBlock)));
+    for (Worker& w : workers_) {
+      w.chars.resize(Decoder::bound(kBlock));
+      w.euc.resize(kBlock);
+      w.blocks.resize(std::max(plain_blocks_bound(kBlock), plain_utf8_blocks_bound(kBlock)));
+      if (convert == nullptr) continue;
+      Settings settings = *convert;
+      settings.encoding = encoding;
+      settings.pages.clear();
+      settings.workers = 0;
+      w.converter = std::make_unique<TextConverter>(settings, w.recorder);
     }
   }
   Chunks(const Chunks&) = delete;
@@ -272,17 +348,20 @@ class TextConverter::Chunks {
 
   // A worker's own memory, which its scans write and the slot takes a
   // copy of: the scans' stores stay in its cache, where those to a slot
-  // that the converter read last would each wait for that line.
-  struct Scratch {
+  // that the converter read last would each wait for that line. And its
+  // converter, when it converts the chunks alone.
+  struct Worker {
     std::vector<char32_t> chars;
     std::vector<std::uint8_t> euc;
     std::vector<PlainBlock> blocks;
+    Recorder recorder;
+    std::unique_ptr<TextConverter> converter;
   };
 
   bool start_workers() {
-    for (Scratch& scratch : scratch_) {
+    for (Worker& worker : workers_) {
       try {
-        threads_.emplace_back([this, &scratch] { work(scratch); });
+        threads_.emplace_back([this, &worker] { work(worker); });
       } catch (const std::system_error&) {
         break;
       }
@@ -290,7 +369,8 @@ class TextConverter::Chunks {
     return !threads_.empty();
   }
 
-  void work(Scratch& scratch) {
+  // A chunk converted alone where the worker can, else scanned.
+  void work(Worker& worker) {
     for (;;) {
       Slot* s = nullptr;
       {
@@ -299,7 +379,16 @@ class TextConverter::Chunks {
         if (quit_) return;
         s = &slot(next_scan_++);
       }
-      scan(*s, scratch);
+      s->converted = false;
+      if (worker.converter) {
+        worker.recorder.trace = &s->trace;
+        try {
+          s->converted = worker.converter->convert_chunk({s->text.get(), s->size}, s->trace);
+        } catch (...) {  // out of memory for its events: the chunk is only scanned
+          s->converted = false;
+        }
+      }
+      if (!s->converted) scan(*s, worker);
       _mm_sfence();
       {
         const std::lock_guard lock(mutex_);
@@ -311,7 +400,7 @@ class TextConverter::Chunks {
 
   // What decode_bytes() finds over the chunk; the runs are kept while
   // there is room for them.
-  void scan(Slot& s, Scratch& scratch) const {
+  void scan(Slot& s, Worker& scratch) const {
     s.count = 0;
     Decoder decoder(encoding_);
     const std::span<const std::uint8_t> text{s.text.get(), s.size};
@@ -359,7 +448,7 @@ class TextConverter::Chunks {
   const std::size_t runs_most_;
   const std::size_t blocks_most_;
   std::vector<Slot> slots_;
-  std::vector<Scratch> scratch_;  // each worker's
+  std::vector<Worker> workers_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable queued_;   // a chunk handed on, or the end
@@ -437,7 +526,7 @@ bool TextConverter::decode(std::span<const std::uint8_t> bytes) {
     chunks_tried_ = true;
     const Encoding e = decoder_->encoding();
     if (settings_.workers > 0 && settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp))
-      chunks_ = Chunks::start(e, settings_.workers, settings_.chunk);
+      chunks_ = Chunks::start(e, settings_.workers, settings_.chunk, settings_.pages.empty() ? &settings_ : nullptr);
   }
   if (chunks_) {
     take_chunks(bytes);
@@ -488,19 +577,170 @@ void TextConverter::take_chunks(std::span<const std::uint8_t> bytes) {
   }
 }
 
-// The oldest chunk converted: from what its worker found when the decoder
-// is between characters, as the worker's was, else as it stands.
+// The oldest chunk converted: adopted from its worker's conversion, or
+// from the runs its worker found when the decoder is between characters,
+// as the worker's was, else as it stands.
 void TextConverter::take_chunk() {
   Chunks& chunks = *chunks_;
   const Chunks::Slot& s = chunks.take_back();
   const std::span<const std::uint8_t> text{s.text.get(), s.size};
-  if (s.scanned && decoder_->between_characters()) {
+  if (s.scanned && s.converted && adopt(s.trace)) {
+    // adopted
+  } else if (s.scanned && decoder_->between_characters()) {
     Stored stored = chunks.stored(s);
     decode_bytes(text, &stored);
   } else {
     decode_bytes(text, nullptr);
   }
   chunks.release();
+}
+
+// A worker's conversion of a chunk, from the state after a line feed; true
+// when the job's converter can adopt it: it ends after a line feed and
+// holds a character that prints, and nothing in it depends on more than
+// the chunk (give_up()).
+bool TextConverter::convert_chunk(std::span<const std::uint8_t> bytes, Trace& trace) {
+  restart();
+  trace.clear();
+  trace_ = &trace;
+  decode_bytes(bytes, nullptr);
+  trace_ = nullptr;
+  // Without user-defined kanji the printed lines are not followed.
+  const bool lines = settings_.missing != nullptr;
+  if (stopped_ || trace.failed || trace.lead == Trace::kNone || previous_ != kLineFeed ||
+      !decoder_->between_characters() || (lines && line_open_) || kana_at_end_)
+    return false;
+  line_held_ = false;
+  hand_on();
+  if (stopped_ || trace.failed || trace.text.size() != streamed_) return false;
+  trace.trailing.assign(pending_.begin(), pending_.end());
+  trace.kanji_at_end = kanji_at_end_;
+  trace.counts = counts_;
+  return true;
+}
+
+// The state of the job after a line feed, on a page of its own.
+void TextConverter::restart() {
+  model_ = printer::PageModel(settings_.paper);
+  printer::follow_stream(settings_.prologue, model_);
+  decoder_.emplace(*settings_.encoding);
+  window_.clear();
+  first_window_ = false;
+  refused_ = false;
+  stopped_ = false;
+  page_ = 1;
+  selected_ = true;
+  past_last_ = false;
+  started_ = true;
+  pending_.clear();
+  pending_breaks_.clear();
+  printed_pages_ = 0;
+  previous_ = kLineFeed;
+  kana_at_end_ = false;
+  slots_ = UserKanjiSlots{};
+  line_open_ = false;
+  wrapped_ = false;
+  line_held_ = false;
+  line_start_ = 0;
+  kanji_before_line_ = false;
+  kanji_at_end_ = false;
+  span_ = SpanLines{};
+  counts_ = TextCounts{};
+  out_used_ = 0;
+  streamed_ = 0;
+  chunks_tried_ = true;
+}
+
+// Something in the chunk that a worker's converter cannot decide alone:
+// the job's converter converts the chunk itself.
+void TextConverter::give_up() {
+  trace_->failed = true;
+  stopped_ = true;
+}
+
+void TextConverter::line_event(std::size_t at, std::uint32_t kind) {
+  if (at > Trace::kAt) return give_up();
+  if (kind == Trace::kForm) trace_->form_feeds.push_back(trace_->events.size());
+  trace_->events.push_back(static_cast<std::uint32_t>(at) | kind);
+}
+
+void TextConverter::begin_slot_line(bool wrapped) {
+  slots_.begin_line(wrapped);
+  if (trace_ != nullptr && trace_->lines_begun++ == 0) trace_->first_wrapped = wrapped;
+}
+
+// A chunk that a worker converted, taken as it is when the job is in the
+// state the worker began from: the white space held goes on, then the
+// chunk's text, each page that ends in it told where it ends (the line
+// advances followed on the page model, the lines that keep to a page at
+// once), and the white space after its last character that prints is
+// held, with the page ends among it.
+bool TextConverter::adopt(const Trace& trace) {
+  const bool lines = settings_.missing != nullptr;
+  if (stopped_ || past_last_ || !selected_ || !decoder_->between_characters() || previous_ != kLineFeed ||
+      kana_at_end_ || (lines && (line_open_ || wrapped_)) || pending_.size() + trace.lead >= kMaxPending)
+    return false;
+  if (!started_) {
+    started_ = true;
+    output_.begin();
+  }
+  flush_pending();
+  line_held_ = false;
+  hand_on();
+  const std::uint8_t* const text = trace.text.data();
+  const std::size_t settled = trace.text.size();
+  std::size_t handed = 0;
+  const auto page_end = [&](std::uint32_t event) {
+    const std::size_t at = event & Trace::kAt;
+    ++page_;
+    if (at >= settled) {
+      pending_breaks_.push_back(at - settled);
+      return;
+    }
+    const std::size_t to = (event & ~Trace::kAt) == Trace::kWrap ? at : at + 1;
+    if (to > handed && !stopped_ && !output_.text({text + handed, to - handed})) stopped_ = true;
+    handed = to;
+    output_.page_done(++printed_pages_);
+  };
+  const std::vector<std::uint32_t>& events = trace.events;
+  const std::size_t n = events.size();
+  std::size_t form = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next_form = form < trace.form_feeds.size() ? trace.form_feeds[form] : n;
+    const auto left = static_cast<std::size_t>(std::min<std::int64_t>(model_.lines_left(), static_cast<std::int64_t>(n)));
+    if (next_form - i <= left) {
+      model_.next_lines(static_cast<std::int64_t>(next_form - i));
+      i = next_form;
+      if (i == n) break;
+      model_.control(printer::Action::kFormFeed);
+      ++form;
+    } else {
+      model_.next_lines(static_cast<std::int64_t>(left));
+      i += left;
+      model_.control(printer::Action::kLineFeed);  // past the page length
+    }
+    page_end(events[i]);
+  }
+  if (settled > handed && !stopped_ && !output_.text({text + handed, settled - handed})) stopped_ = true;
+  pending_.assign(trace.trailing.begin(), trace.trailing.end());
+  kanji_at_end_ = trace.kanji_at_end;
+  span_ = SpanLines{};
+  if (trace.lines_begun > 0) {
+    slots_.begin_line(trace.first_wrapped);
+    for (std::size_t i = 1; i < trace.lines_begun; ++i) slots_.begin_line(false);
+  }
+  const TextCounts& c = trace.counts;
+  counts_.downloaded += c.downloaded;
+  counts_.definitions += c.definitions;
+  counts_.substituted += c.substituted;
+  counts_.geta += c.geta;
+  counts_.controls += c.controls;
+  for (std::size_t i = 0; i < TextCounts::kExamples; ++i) {
+    if (c.downloaded_examples[i] != 0) note(counts_.downloaded_examples, c.downloaded_examples[i]);
+    if (c.substituted_examples[i] != 0) note(counts_.substituted_examples, c.substituted_examples[i]);
+    if (c.geta_examples[i] != 0) note(counts_.geta_examples, c.geta_examples[i]);
+  }
+  return true;
 }
 
 // The end of the text: every chunk converted, the workers joined.
@@ -576,6 +816,7 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
   std::size_t settled = 0;
   std::size_t printed = 0;
   std::int64_t feeds = model_.lines_left();
+  plain_base_ = stream();  // every byte of the text goes on in order
   // Blocks placed at once move the model together, when a block that is
   // not comes or at the end: the lines they feed, the width after the last
   // of them (or all of it, without one), whether a character marks the
@@ -600,6 +841,10 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
     const auto first_width = static_cast<std::int64_t>(first - at) * column;
     if (b.controls == b.line_feeds && block_lines <= feeds && wide && first_width <= room) {
       if (block_lines > 0) {
+        if (trace_ != nullptr) {
+          for (std::uint64_t f = b.line_feeds; f != 0; f &= f - 1)
+            line_event(plain_base_ + at + static_cast<std::size_t>(std::countr_zero(f)), Trace::kLine);
+        }
         feeds -= block_lines;
         const std::size_t last = at + last_bit(b.line_feeds) + 1;
         moves.lines += block_lines;
@@ -642,9 +887,11 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
       } else if (feeds > 0) {
         --feeds;
         model_.next_line();
+        if (trace_ != nullptr) line_event(plain_base_ + c, Trace::kLine);
         if (lines) span_.end_line(c + 1, false);
       } else {  // the line feed that ends the page
         model_.control(printer::Action::kLineFeed);
+        if (trace_ != nullptr) line_event(plain_base_ + c, Trace::kLine);
         settle(text, settled, printed, c);
         line_open_ = false;  // the printer prints its line
         wrapped_ = false;
@@ -733,14 +980,14 @@ void TextConverter::settle(const std::uint8_t* text, std::size_t settled, std::s
     const bool last_line = lines && span.open != SpanLines::kNone;
     const std::size_t until = last_line ? span.open : printed;
     if (until > settled) content_run(text + settled, until - settled, !lines || span.end != SpanLines::kNone);
-    if (lines && span.opens >= 2) slots_.begin_line(false);
+    if (lines && span.opens >= 2) begin_slot_line(false);
     if (last_line) {
       line_open_ = false;
       wrapped_ = span.open_wrapped;
       if (until > settled) kanji_at_end_ = text[until - 1] >= 0x80;
       content_run(text + until, printed - until, false);
     } else if (lines && span.opens >= 1) {
-      slots_.begin_line(span.open_wrapped);
+      begin_slot_line(span.open_wrapped);
     }
     kanji_at_end_ = text[printed - 1] >= 0x80;
   }
@@ -780,6 +1027,7 @@ bool TextConverter::wrap(std::size_t from, std::size_t to, std::size_t block, co
     if ((b.trails >> (fit - block) & 1) != 0) --fit;
     model_.advance(static_cast<std::int64_t>(fit - from) * column);
     model_.next_line();
+    if (trace_ != nullptr) line_event(plain_base_ + fit, Trace::kWrap);
     if (lines) {
       follow_lines(block, b, from - block, fit - block);
       span_.end_line(fit, true);
@@ -915,9 +1163,12 @@ void TextConverter::put_missing(char32_t c) {
     return;
   }
   const bool own_cell = (row == nullptr || row->to[0] != 0) && c != kInvalid;
-  if (settings_.missing != nullptr && own_cell && settings_.missing->has(c)) {
-    user_kanji(c);
-    return;
+  if (settings_.missing != nullptr && own_cell) {
+    if (trace_ != nullptr) return give_up();  // the job's font is asked on its thread alone
+    if (settings_.missing->has(c)) {
+      user_kanji(c);
+      return;
+    }
   }
   if (row != nullptr) {
     ++counts_.substituted;
@@ -1019,6 +1270,7 @@ void TextConverter::move(std::int64_t width) {
   if (model_.room() < frame.right_margin - frame.left_margin) {
     line_open_ = false;
     wrapped_ = true;
+    if (trace_ != nullptr) line_event(stream(), Trace::kWrap);
   }
   const std::size_t pages = model_.pages();
   model_.put(width);
@@ -1039,6 +1291,8 @@ void TextConverter::place(std::int64_t width, const std::uint8_t* bytes, std::si
 void TextConverter::control(char32_t c) {
   const auto b = static_cast<std::uint8_t>(c);
   const std::size_t pages = model_.pages();
+  if (trace_ != nullptr && (c == kLineFeed || c == kFormFeedByte))
+    line_event(stream(), c == kLineFeed ? Trace::kLine : Trace::kForm);
   model_.control(action_of(c));
   kana_at_end_ = false;
   if (c != kTab) {  // the printer prints its line
@@ -1074,10 +1328,11 @@ void TextConverter::open_content() {
     output_.begin();
   }
   if (!pending_.empty() || !pending_breaks_.empty()) flush_pending();
+  if (trace_ != nullptr && trace_->lead == Trace::kNone) trace_->lead = streamed_;
   if (line_open_) return;
   line_open_ = true;
   if (settings_.missing == nullptr) return;
-  slots_.begin_line(wrapped_);
+  begin_slot_line(wrapped_);
   line_held_ = true;
   line_start_ = out_used_;
   kanji_before_line_ = kanji_at_end_;
@@ -1102,6 +1357,7 @@ void TextConverter::content_run(const std::uint8_t* bytes, std::size_t n, bool d
     line_held_ = false;
     hand_on();
     if (!stopped_ && !output_.text({bytes, n - last})) stopped_ = true;
+    streamed_ += n - last;
     bytes += n - last;
     n = last;
   }
@@ -1116,6 +1372,7 @@ void TextConverter::white(const std::uint8_t* bytes, std::size_t n) {
     const std::size_t held = std::min(n, room);
     pending_.insert(pending_.end(), bytes, bytes + held);
     if (held == n) return;
+    if (trace_ != nullptr) return give_up();
     content(bytes + held, 1);
     bytes += held + 1;
     n -= held + 1;
@@ -1134,6 +1391,7 @@ void TextConverter::flush_pending() {
 // the job takes its text cut anywhere.
 void TextConverter::append(const std::uint8_t* bytes, std::size_t n) {
   if (n == 0) return;  // `bytes` may be an empty vector's null
+  streamed_ += n;
   if (out_used_ + n > out_.size()) hand_on();
   while (n > out_.size() - out_used_) {
     const std::size_t part = out_.size() - out_used_;

@@ -93,9 +93,11 @@ class TextConverter {
     // Plain text (text/plain.h) placed a run at a time; off, a character
     // at a time. Both give the same bytes and pages.
     bool whole_runs = true;
-    // Threads that find the plain runs of UTF-8 and EUC-JP text ahead of
-    // the converter, a chunk of about `chunk` bytes (cut after a line feed)
-    // each; 0: none. The bytes and pages are the same either way.
+    // Threads that take UTF-8 and EUC-JP text ahead of the converter, a
+    // chunk of about `chunk` bytes (cut after a line feed) each, which
+    // they convert alone or find the plain runs of; 0: none. The bytes,
+    // pages and counts are the same either way; a page may be told done
+    // a little sooner against the text handed on.
     std::size_t workers = 0;
     std::size_t chunk = 64 * 1024;
   };
@@ -151,6 +153,8 @@ class TextConverter {
   class Chunks;
   struct Run;
   struct Stored;
+  struct Trace;
+  class Recorder;
 
   bool decide();
   bool decode(std::span<const std::uint8_t> bytes);
@@ -158,6 +162,13 @@ class TextConverter {
   void take_chunks(std::span<const std::uint8_t> bytes);
   void take_chunk();
   void drain_chunks();
+  bool convert_chunk(std::span<const std::uint8_t> bytes, Trace& trace);
+  void restart();
+  bool adopt(const Trace& trace);
+  void line_event(std::size_t at, std::uint32_t kind);
+  std::size_t stream() const { return streamed_ + pending_.size(); }
+  void give_up();
+  void begin_slot_line(bool wrapped);
   std::size_t take_plain(std::span<const std::uint8_t> bytes, Stored* stored);
   void take_seven_bit(std::span<const std::uint8_t> bytes);
   void place_plain(std::span<const std::uint8_t> euc, std::span<const PlainBlock> blocks);
@@ -244,6 +255,14 @@ class TextConverter {
   // before the encoding is told, or without workers.
   std::unique_ptr<Chunks> chunks_;
   bool chunks_tried_ = false;
+
+  // A worker's converter, which converts a chunk alone: what the job's
+  // converter needs to adopt the chunk, with the offsets of the stream of
+  // text (streamed_, the bytes appended so far, and the white space held)
+  // that it refers to. Null in the job's converter.
+  Trace* trace_ = nullptr;
+  std::size_t streamed_ = 0;
+  std::size_t plain_base_ = 0;  // where the plain text being placed begins in the stream
 };
 
 }  // namespace kanaprint::text

@@ -347,16 +347,16 @@ class TextJob::Relay final : public TextConverter::Output {
 
 namespace {
 
-// Workers for the processors the job may run on: the converter's thread
-// and the printer side's have one each, and more than two workers find
-// the runs faster than the converter places them.
+// Workers for the processors the job may run on: half of them, as the
+// converter's thread, the printer side's and the reader's need the rest,
+// and no more than four, which keep up with them.
 std::size_t default_workers() {
   std::size_t processors = std::thread::hardware_concurrency();
 #ifdef __linux__
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&set));
 #endif
-  return processors <= 2 ? 0 : std::min<std::size_t>(processors - 2, 2);
+  return processors <= 2 ? 0 : std::min<std::size_t>(processors / 2, 4);
 }
 
 TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue) {

@@ -42,7 +42,7 @@ struct TextSettings {
   // text's side through a bounded ring; off, both on the caller's thread,
   // for an output that must be written from that thread alone.
   bool printer_thread = true;
-  // Threads that scan the text ahead of its conversion, a chunk of about
+  // Threads that take the text ahead of its conversion, a chunk of about
   // `chunk` bytes at a time (TextConverter::Settings); none: as many as
   // the processors the job may run on allow, 0 on one or two.
   std::optional<std::size_t> workers;

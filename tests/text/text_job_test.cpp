@@ -83,10 +83,10 @@ struct FailingSink {
 };
 
 Printed print(const std::string& text, TextSettings s, bool thread, std::size_t piece,
-              std::size_t limit = static_cast<std::size_t>(-1), int* calls_after = nullptr) {
+              std::size_t limit = static_cast<std::size_t>(-1), int* calls_after = nullptr, bool font_too = true) {
   Printed p;
   tests::NamingFont font;
-  s.missing = &font;
+  s.missing = font_too ? &font : nullptr;
   s.printer_thread = thread;
   FailingSink sink{&p.bytes, limit};
   PrinterOut out(sink.sink());
@@ -228,27 +228,32 @@ TEST(PrinterThread, ExceptionsAndAnUnfinishedJobJoinTheThread) {
 // line and a combining mark may begin one), runs of spaces and blank
 // lines, form feeds and carriage returns, invalid sequences, kana and
 // combining marks, and characters the printer lacks, some drawn as
-// user-defined kanji.
-std::string edge_text(std::size_t size, bool euc) {
+// user-defined kanji (those only on one line in `lacking` when it is not
+// 0), and two runs of white space longer than the converter holds.
+std::string edge_text(std::size_t size, bool euc, unsigned lacking = 0) {
   static const char* const kUtf8[] = {
-      "kanji ", "漢字", "かな", "か\u3099", "\u309A", "ｶﾅ", "髙", "\t", "\r", "    ", "\n\n\n", "\f",
-      "\xFF", "\xE3\x81", "\xC0\xAF", "", "\u00A5", "\u00E9", "\x01", "\n"};
+      "kanji ", "漢字", "かな", "か\u3099", "@\u309A", "ｶﾅ", "@髙", "\t", "\r", "    ", "\n\n\n", "\f",
+      "\xFF", "\xE3\x81", "\xC0\xAF", "", "\u00A5", "@\u00E9", "\x01", "\n"};
   static const char* const kEuc[] = {
-      "kanji ", "\xB4\xC1\xBB\xFA", "\xA4\xAB", "\xA4\xAB", "\xB4\xC1", "\x8E\xB6", "\x8F\xB0\xA1",
-      "\t", "\r", "    ", "\n\n\n", "\f", "\xFF", "\xA4", "", "\x8E\xFE", "\xAD\xA1", "\x01",
+      "kanji ", "\xB4\xC1\xBB\xFA", "\xA4\xAB", "\xA4\xAB", "\xB4\xC1", "\x8E\xB6", "@\x8F\xB0\xA1",
+      "\t", "\r", "    ", "\n\n\n", "\f", "\xFF", "\xA4", "", "\x8E\xFE", "@\xAD\xA1", "\x01",
       "\n", "\n"};
   static_assert(std::size(kUtf8) == std::size(kEuc));
   const char* const* words = euc ? kEuc : kUtf8;
   std::string text;
   std::uint32_t state = 11;
-  while (text.size() < size) {
+  for (unsigned line = 0; text.size() < size; ++line) {
     state = state * 1103515245u + 12345u;
+    if (line == 2000 || line == 4000) text += std::string(70001, line == 2000 ? ' ' : '\n');
     // Now and then a line of a few thousand characters.
-    const unsigned n = (state >> 9) % 41 == 0 ? 1500 + (state >> 20) % 2000 : (state >> 27);
+    const unsigned n = (state >> 9) % 307 == 0 ? 300 + (state >> 20) % 1200 : (state >> 27);
     for (unsigned i = 0; i < n; ++i) {
       state = state * 1103515245u + 12345u;
+      // The font is asked of the words marked @ and of the empty one.
       const char* word = words[(state >> 16) % std::size(kUtf8)];
-      text += word;
+      const bool asks = *word == '@' || *word == 0;
+      if (asks && lacking != 0 && line % lacking != 0) continue;
+      text += word + (*word == '@' ? 1 : 0);
       if (*word != 0) continue;
       // One of 500 emoji, or of the JIS X 0212 characters that the printer
       // lacks, which take the user-defined codes in turn.
@@ -269,6 +274,7 @@ std::string edge_text(std::size_t size, bool euc) {
 struct WorkersCase {
   const char* name;
   bool euc;
+  unsigned lacking;  // 0: the font is asked in every line; -1: no font
   std::optional<Encoding> encoding;
   std::size_t chunk;
   std::size_t piece;
@@ -280,16 +286,26 @@ constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
 
 void PrintTo(const WorkersCase& c, std::ostream* os) { *os << c.name; }
 
+constexpr unsigned kNoFont = static_cast<unsigned>(-1);
+
 const WorkersCase kWorkersCases[] = {
-    {"Utf8", false, std::nullopt, 256, kWhole, 1, {}},
-    {"Utf8ChunksOfOne", false, std::nullopt, 1, 4096, 1, {}},
-    {"Utf8PiecesOf97ChunksOf61", false, Encoding::kUtf8, 61, 97, 2, {}},
-    {"Utf8AByteAtATime", false, std::nullopt, 1000, 1, 1, {}},
-    {"Utf8PageRanges", false, std::nullopt, 300, 4096, 1, {{2, 3}, {5, 9}, {12, kWhole}}},
-    {"EucAuto", true, std::nullopt, 256, 1000, 2, {}},
-    {"EucNamed", true, Encoding::kEucJp, 77, kWhole, 1, {}},
-    {"EucNamedAByteAtATime", true, Encoding::kEucJp, 4096, 1, 1, {}},
-    {"EucPageRanges", true, std::nullopt, 512, 333, 1, {{1, 1}, {4, 6}, {9, kWhole}}},
+    {"Utf8", false, 0, std::nullopt, 256, kWhole, 1, {}},
+    {"Utf8ChunksOfOne", false, 0, std::nullopt, 1, 4096, 1, {}},
+    {"Utf8PiecesOf97ChunksOf61", false, 0, Encoding::kUtf8, 61, 97, 2, {}},
+    {"Utf8AByteAtATime", false, 0, std::nullopt, 1000, 1, 1, {}},
+    {"Utf8PageRanges", false, 0, std::nullopt, 300, 4096, 1, {{2, 3}, {5, 9}, {12, kWhole}}},
+    {"Utf8FewDrawn", false, 97, std::nullopt, 256, kWhole, 1, {}},
+    {"Utf8FewDrawnChunksOf61", false, 97, std::nullopt, 61, 1000, 2, {}},
+    {"Utf8FewDrawnAByteAtATime", false, 97, std::nullopt, 4096, 1, 1, {}},
+    {"Utf8NoFont", false, kNoFont, std::nullopt, 700, 1000, 1, {}},
+    {"Utf8NoFontChunksOf61", false, kNoFont, std::nullopt, 61, 97, 2, {}},
+    {"EucAuto", true, 0, std::nullopt, 256, 1000, 2, {}},
+    {"EucNamed", true, 0, Encoding::kEucJp, 77, kWhole, 1, {}},
+    {"EucNamedAByteAtATime", true, 0, Encoding::kEucJp, 4096, 1, 1, {}},
+    {"EucPageRanges", true, 0, std::nullopt, 512, 333, 1, {{1, 1}, {4, 6}, {9, kWhole}}},
+    {"EucFewDrawn", true, 97, std::nullopt, 256, 4096, 1, {}},
+    {"EucFewDrawnChunksOf61", true, 97, Encoding::kEucJp, 61, 777, 2, {}},
+    {"EucNoFont", true, kNoFont, std::nullopt, 1000, kWhole, 1, {}},
 };
 
 class Workers : public ::testing::TestWithParam<WorkersCase> {};
@@ -298,17 +314,20 @@ class Workers : public ::testing::TestWithParam<WorkersCase> {};
 // their edges fall everywhere, against the job without.
 TEST_P(Workers, SameBytesPagesCountsAndMessagesAsNone) {
   const WorkersCase& c = GetParam();
-  const std::string text = edge_text(200 * 1024, c.euc);
+  const bool font = c.lacking != kNoFont;
+  const std::string text = edge_text(300 * 1024, c.euc, font ? c.lacking : 0);
   TextSettings s;
   s.encoding = c.encoding;
   s.copies = c.copies;
   s.pages = c.pages;
   s.workers = 0;
-  const Printed none = print(text, s, true, c.piece);
+  const Printed none = print(text, s, true, c.piece, kWhole, nullptr, font);
   s.workers = 3;
   s.chunk = c.chunk;
-  const Printed some = print(text, s, true, c.piece);
-  ASSERT_GT(none.definitions, 10u);
+  const Printed some = print(text, s, true, c.piece, kWhole, nullptr, font);
+  if (font) {
+    ASSERT_GT(none.definitions, 10u);
+  }
   expect_same(none, some);
 }
 
