@@ -114,7 +114,7 @@ using L = Sse2;
 // The bytes of the vector constants of the UTF-8 mixed blocks, each over
 // 32 bytes: the AVX2 loops read them as memory operands, where GCC would
 // build each again from a general register in every block.
-constexpr std::uint8_t kConstantBytes[] = {0x04, 0x0A, 0x0D, 0x20, 0x7F, 0xC0, 0xDF, 0xF0};
+constexpr std::uint8_t kConstantBytes[] = {0x04, 0x0A, 0x0D, 0x20, 0x7F, 0xC0, 0xC1, 0xDF, 0xE0, 0xF0};
 
 // The row of `b`, or the number of rows where it has none.
 constexpr std::size_t constant_row(std::uint8_t b) {

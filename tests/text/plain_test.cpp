@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -213,7 +214,8 @@ void expect_read_as_the_decoder_reads(const std::string& text, Lanes lanes) {
 const char* const kUtf8Stops[] = {"①", "é", "\x07", "\x7F", "\xC2\xA5", "\xEF\xBD\xB1", "🍣", "\xE0\x80\xAF",
                                   "\xE0\x8E\x91", "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xE6\x97", "\xE6",
                                   "\xF0\x9F", "\xE3\x82\x99", "\xEF\xBD\x9E", "\xC2\x85", "\xE6\x97\xE6\x97\xA5",
-                                  "\xE6\xE6\x97\xA5", "\xE6\x97" "a", "\x0C"};
+                                  "\xE6\xE6\x97\xA5", "\xE6\x97" "a", "\x0C", "\xC3" "a", "\xC3\xC3\x97",
+                                  "\xC1\x81", "\xDF\xBF", "\xCE"};
 
 class PlainUtf8 : public ::testing::TestWithParam<Lanes> {};
 
@@ -238,22 +240,39 @@ TEST_P(PlainUtf8, AsTheDecoderReadsIt) {
   }
 }
 
-// Each stop at each place of a block that mixes ASCII and kanji, with
-// more of them after it: the blocks judge a character by bytes that reach
-// into the next block.
-TEST_P(PlainUtf8, StopsAtEveryPlaceOfABlock) {
-  std::string tail;
-  while (tail.size() < 200) tail += "日本a語\n";
-  for (const char* stop : kUtf8Stops) {
+// Each of `characters` at each place of a block of each filler, after a
+// kanji, with 200 bytes of `tail` repeated after it: the blocks judge a
+// character by bytes that reach into the next block.
+void expect_each_at_every_place(std::span<const char* const> characters, std::span<const char* const> fillers,
+                                const std::string& tail, Lanes lanes) {
+  std::string after;
+  while (after.size() < 200) after += tail;
+  for (const char* character : characters) {
     for (int place = 0; place < 72; ++place) {
-      for (const char* filler : {"a", "本"}) {
+      for (const char* filler : fillers) {
         std::string text = "日";
         while (static_cast<int>(text.size()) < place) text += filler;
-        expect_read_as_the_decoder_reads(text + stop + tail, GetParam());
-        if (HasFatalFailure()) return;
+        expect_read_as_the_decoder_reads(text + character + after, lanes);
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   }
+}
+
+// Each stop at each place of a block that mixes ASCII and kanji, or holds
+// characters of two bytes, with more of them after it.
+TEST_P(PlainUtf8, StopsAtEveryPlaceOfABlock) {
+  const char* const fillers[] = {"a", "本", "×"};
+  expect_each_at_every_place(kUtf8Stops, fillers, "日本a語\n", GetParam());
+}
+
+// Characters of two bytes, those JIS X 0208 has and some it lacks, at
+// each place of a block of ASCII, kanji or more of them, with more after:
+// a block that holds one is taken again with them.
+TEST_P(PlainUtf8, TwoBytesAtEveryPlace) {
+  const char* const two[] = {"×", "§", "°", "α", "Ω", "Ж", "ё", "é", "\xC2\xA0", "\xDE\xB0"};
+  const char* const fillers[] = {"a", "本", "÷"};
+  expect_each_at_every_place(two, fillers, "α日a×\n", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, PlainUtf8, ::testing::Values(Lanes::kWidest, Lanes::kSse2), lanes_name);
