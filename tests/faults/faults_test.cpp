@@ -321,31 +321,44 @@ TEST(WriteFault, ErrorNumberOfAMultipleOf256IsStatus1) {
 
 using tests::kAddressSanitizer;
 
+// Through a pipe the job converts the text alone; from a file a second
+// thread converts the middle of each buffer, whose lines the body takes in
+// their place.
 TEST(MemoryFault, BodyTooLargeForTheAddressSpace) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   const std::string line = "A\xB0\xA1" "B\n";
   const std::string converted = unhex("41 1C 26 30 21 1C 2E 42 0A");
   const std::size_t lines = (200u << 20) / line.size();
-  const auto r = tests::run({.args = {"-cp", "2"},
-                               .input = repeat(line, lines),
-                               .address_limit = 64u << 20});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "memory allocation error");
-  // The set-up sequence, the same body of whole lines twice, each with its
-  // form feed, and the reset.
-  const std::string prologue = default_prologue();
-  ASSERT_GE(r.out.size(), prologue.size() + 4);
-  EXPECT_EQ(hex(r.out.substr(0, prologue.size())), hex(prologue));
-  EXPECT_EQ(hex(r.out.substr(r.out.size() - 3)), "0C 1B 40");
-  const std::string copies = r.out.substr(prologue.size(), r.out.size() - prologue.size() - 2);
-  ASSERT_EQ(copies.size() % 2, 0u);
-  const std::string copy = copies.substr(0, copies.size() / 2);
-  EXPECT_EQ(difference(copy, copies.substr(copy.size())), "");
-  const std::string body = copy.substr(0, copy.size() - 1);
-  EXPECT_EQ(body.size() % converted.size(), 0u);
-  EXPECT_LT(body.size() / converted.size(), lines);
-  EXPECT_GT(body.size(), 1u << 20) << "memory ran out before the first block was filled";
-  EXPECT_EQ(difference(repeat(converted, body.size() / converted.size()), body), "");
+  const std::string text = repeat(line, lines);
+  TempDir dir;
+  const std::string file = dir.path("in");
+  tests::write_file(file, text);
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "from a file" : "through a pipe");
+    tests::Run run{.args = {"-cp", "2"}, .address_limit = 64u << 20};
+    if (from_file)
+      run.stdin_path = file;
+    else
+      run.input = text;
+    const auto r = tests::run(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "memory allocation error");
+    // The set-up sequence, the same body of whole lines twice, each with its
+    // form feed, and the reset.
+    const std::string prologue = default_prologue();
+    ASSERT_GE(r.out.size(), prologue.size() + 4);
+    EXPECT_EQ(hex(r.out.substr(0, prologue.size())), hex(prologue));
+    EXPECT_EQ(hex(r.out.substr(r.out.size() - 3)), "0C 1B 40");
+    const std::string copies = r.out.substr(prologue.size(), r.out.size() - prologue.size() - 2);
+    ASSERT_EQ(copies.size() % 2, 0u);
+    const std::string copy = copies.substr(0, copies.size() / 2);
+    EXPECT_EQ(difference(copy, copies.substr(copy.size())), "");
+    const std::string body = copy.substr(0, copy.size() - 1);
+    EXPECT_EQ(body.size() % converted.size(), 0u);
+    EXPECT_LT(body.size() / converted.size(), lines);
+    EXPECT_GT(body.size(), 1u << 20) << "memory ran out before the first block was filled";
+    EXPECT_EQ(difference(repeat(converted, body.size() / converted.size()), body), "");
+  }
 }
 
 // A hex line is held until its line feed: one beyond the address space ends
