@@ -159,9 +159,14 @@ std::string check_text_job(std::span<const std::uint8_t> data) {
   s.paper = kPapers[data[2] % std::size(kPapers)];
   const std::uint8_t cut = static_cast<std::uint8_t>(data[3] | 1);
   const std::span<const std::uint8_t> text = data.subspan(4);
+  s.workers = 0;
 
   const Job whole = run(s, text, 0);
   if (run(s, text, cut) != whole) return "the text fed in pieces printed otherwise";
+  TextSettings chunked = s;
+  chunked.workers = 2;
+  chunked.chunk = 1 + cut % 61;
+  if (run(chunked, text, cut) != whole) return "the text in chunks taken by workers printed otherwise";
   TextSettings one_at_a_time = s;
   one_at_a_time.whole_runs = false;
   if (run(one_at_a_time, text, 0) != whole) return "the text placed a character at a time printed otherwise";

@@ -17,8 +17,9 @@ namespace kanaprint::text::tests {
 // (bit 6); the third the paper (A4, B5, a postcard, Letter, or one of 2 x
 // 1.5 and 3 x 2 inches, which fill pages in a few lines); the fourth how
 // the text is cut into pieces; the rest is the text. Checks:
-//  - fed in those pieces, and placed a character at a time, the job gives
-//    the same bytes, pages, counts and encoding as fed whole;
+//  - fed in those pieces, placed a character at a time, and taken by
+//    workers in chunks of a few bytes, the job gives the same bytes,
+//    pages, counts and encoding as fed whole on one thread;
 //  - a text whose encoding was told prints the same named;
 //  - only text that no reading fits is refused, and then nothing is
 //    printed; a job that is not refused succeeds;
