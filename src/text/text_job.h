@@ -44,7 +44,7 @@ struct TextSettings {
   bool printer_thread = true;
   // Threads that take the text ahead of its conversion, a chunk of about
   // `chunk` bytes at a time (TextConverter::Settings); none: as many as
-  // the processors the job may run on allow, 0 on one or two.
+  // the processors the job may run on allow, 0 on fewer than four.
   std::optional<std::size_t> workers;
   std::size_t chunk = 64 * 1024;
 };
