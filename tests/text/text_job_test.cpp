@@ -15,12 +15,15 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/file.h"
 #include "tests/support/in_memory.h"
 #include "tests/support/job_bytes.h"
 #include "tests/text/user_kanji_replay.h"
+#include "printer/page_layout.h"
+#include "printer/page_model.h"
 #include "text/text_job.h"
 
 namespace kanaprint::text {
@@ -333,6 +336,88 @@ TEST_P(Workers, SameBytesPagesCountsAndMessagesAsNone) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Workers, ::testing::ValuesIn(kWorkersCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Where in the text each page is told done, as the converter hands it on.
+struct Told final : TextConverter::Output {
+  std::string euc;
+  std::vector<std::size_t> at;  // the text's length when each page is told
+  void begin() override {}
+  bool text(std::span<const std::uint8_t> bytes) override {
+    euc.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return true;
+  }
+  void page_done(std::size_t number) override {
+    EXPECT_EQ(number, at.size() + 1);
+    at.push_back(euc.size());
+  }
+  bool commands(std::span<const std::uint8_t>) override { return false; }
+};
+
+Told tell_pages(const std::string& text, std::size_t workers, std::size_t chunk, bool euc) {
+  static const std::string prologue = kanaprint::tests::default_prologue();
+  Told told;
+  TextConverter::Settings s;
+  s.paper = paper_of("A4");
+  s.prologue = bytes_of(prologue);
+  s.workers = workers;
+  s.chunk = chunk;
+  if (euc) s.encoding = Encoding::kEucJp;
+  TextConverter converter(s, told);
+  converter.feed(bytes_of(text));
+  converter.finish();
+  return told;
+}
+
+// For each page of the EUC-JP text `euc` (with no printer commands in
+// it), replayed on the printer's page model: where the first character
+// that prints after the page's end lies, the end of the text for the last.
+std::vector<std::size_t> next_pages_begin(const std::string& euc) {
+  printer::PageModel model(paper_of("A4"));
+  printer::follow_stream(bytes_of(kanaprint::tests::default_prologue()), model);
+  std::vector<std::size_t> begins;
+  std::size_t ended = 0;  // pages ended, not yet begun
+  for (std::size_t i = 0; i < euc.size();) {
+    const auto b = static_cast<std::uint8_t>(euc[i]);
+    const std::size_t pages = model.pages();
+    std::size_t n = 1;
+    if (b == '\n' || b == '\f' || b == '\r' || b == '\t') {
+      model.control(b == '\n'   ? printer::Action::kLineFeed
+                    : b == '\f' ? printer::Action::kFormFeed
+                    : b == '\r' ? printer::Action::kCarriageReturn
+                                 : printer::Action::kTab);
+    } else {
+      n = b >= 0x80 ? 2 : 1;
+      model.put((b >= 0xA1 ? 2 : 1) * model.column());
+    }
+    ended += model.pages() - pages;
+    if (b != ' ' && b >= 0x20) begins.insert(begins.end(), std::exchange(ended, 0), i);
+    i += n;
+  }
+  begins.insert(begins.end(), ended + 1, euc.size());
+  return begins;
+}
+
+// Each page is told done before the text of the next begins, with
+// workers as on one thread, and as often.
+TEST(Workers, TellEachPageBeforeTheNextBegins) {
+  for (const bool euc : {false, true}) {
+    const std::string text = edge_text(300 * 1024, euc, static_cast<unsigned>(-1));
+    const Told one = tell_pages(text, 0, 64 * 1024, euc);
+    const std::vector<std::size_t> begins = next_pages_begin(one.euc);
+    ASSERT_GE(one.at.size(), 10u);
+    ASSERT_EQ(begins.size(), one.at.size());
+    for (const std::size_t chunk : {std::size_t{97}, std::size_t{4096}, std::size_t{64} * 1024}) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk << (euc ? ", EUC-JP" : ", UTF-8"));
+      const Told some = tell_pages(text, 3, chunk, euc);
+      EXPECT_EQ(difference(one.euc, some.euc), "");
+      ASSERT_EQ(some.at.size(), one.at.size());
+      for (std::size_t i = 0; i < some.at.size(); ++i) {
+        ASSERT_LE(one.at[i], begins[i]) << "page " << i + 1;
+        ASSERT_LE(some.at[i], begins[i]) << "page " << i + 1;
+      }
+    }
+  }
+}
 
 // An output that fails while workers scan ahead: the job stops as it does
 // without them, nothing written after the failure, the failure told once.
