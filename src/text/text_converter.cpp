@@ -174,8 +174,9 @@ struct TextConverter::Trace {
   static constexpr std::uint32_t kLine = 1u << 30;
   static constexpr std::uint32_t kForm = 2u << 30;
   static constexpr std::uint32_t kAt = kLine - 1;
-  std::vector<std::uint32_t> events;
-  std::vector<std::size_t> form_feeds;  // indices into events
+  std::vector<std::uint32_t> events;      // no more than events_most
+  std::vector<std::uint32_t> form_feeds;  // indices into events
+  std::size_t events_most = 0;
   std::vector<std::uint8_t> text;       // its capacity is all it may take
   std::vector<std::uint8_t> trailing;
   std::size_t lead = kNone;     // where the first character that prints begins
@@ -273,7 +274,14 @@ class TextConverter::Chunks {
       if (encoding_ == Encoding::kUtf8) s.euc = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
       s.blocks = std::make_unique_for_overwrite<PlainBlock[]>(blocks_most_);
       s.runs = std::make_unique_for_overwrite<Run[]>(runs_most_);
-      if (convert != nullptr) s.trace.text.reserve(2 * chunk_);
+      if (convert == nullptr) continue;
+      s.trace.text.reserve(2 * chunk_);
+      // A line advance every 8 bytes or more: text whose lines are
+      // shorter on the whole is converted by the job's converter.
+      s.trace.events_most = chunk_ / 8 + 64;
+      s.trace.events.reserve(s.trace.events_most);
+      s.trace.form_feeds.reserve(s.trace.events_most);
+      s.trace.trailing.reserve(kMaxPending);
     }
     for (Worker& w : workers_) {
       w.chars.resize(Decoder::bound(kBlock));
@@ -659,8 +667,8 @@ void TextConverter::give_up() {
 }
 
 void TextConverter::line_event(std::size_t at, std::uint32_t kind) {
-  if (at > Trace::kAt) return give_up();
-  if (kind == Trace::kForm) trace_->form_feeds.push_back(trace_->events.size());
+  if (at > Trace::kAt || trace_->events.size() == trace_->events_most) return give_up();
+  if (kind == Trace::kForm) trace_->form_feeds.push_back(static_cast<std::uint32_t>(trace_->events.size()));
   trace_->events.push_back(static_cast<std::uint32_t>(at) | kind);
 }
 
