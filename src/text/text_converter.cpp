@@ -836,7 +836,7 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
   } moves;
   std::int64_t room = model_.room();
   const auto move_model = [this, &moves] {
-    for (std::int64_t i = 0; i < moves.lines; ++i) model_.next_line();
+    if (moves.lines > 0) model_.next_lines(moves.lines);
     if (moves.marked) model_.advance(moves.width);
     moves = Moves{};
   };
@@ -889,17 +889,16 @@ void TextConverter::place_plain(std::span<const std::uint8_t> euc, std::span<con
         }
       }
       if (controls == 0 || past_last_) break;
+      if (text[c] == kLineFeed && trace_ != nullptr) line_event(plain_base_ + c, Trace::kLine);
       if (text[c] != kLineFeed) {
         model_.control(action_of(text[c]));  // HT or CR
         if (lines && text[c] == kCarriageReturn) span_.end_line(c + 1, false);
       } else if (feeds > 0) {
         --feeds;
         model_.next_line();
-        if (trace_ != nullptr) line_event(plain_base_ + c, Trace::kLine);
         if (lines) span_.end_line(c + 1, false);
       } else {  // the line feed that ends the page
         model_.control(printer::Action::kLineFeed);
-        if (trace_ != nullptr) line_event(plain_base_ + c, Trace::kLine);
         settle(text, settled, printed, c);
         line_open_ = false;  // the printer prints its line
         wrapped_ = false;
