@@ -96,8 +96,8 @@ class TextConverter {
     // Threads that take UTF-8 and EUC-JP text ahead of the converter, a
     // chunk of about `chunk` bytes (cut after a line feed) each, which
     // they convert alone or find the plain runs of; 0: none. The bytes,
-    // pages and counts are the same either way; a page may be told done
-    // a little sooner against the text handed on.
+    // pages and counts are the same either way, and each page is told
+    // done once its text was handed on, before the text of the next.
     std::size_t workers = 0;
     std::size_t chunk = 64 * 1024;
   };

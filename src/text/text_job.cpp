@@ -299,32 +299,35 @@ class TextJob::Relay final : public TextConverter::Output {
 
   void stop() { stopped_.store(true, std::memory_order_release); }
 
-  // One block to the printer side, in order; anything it throws stops it
-  // and is thrown again by finish().
+  // One block to the printer side, in order: the text between the marks
+  // that cut it (the job begun, commands, the block's end) in one call, the
+  // pages that end within it told right after that call. Anything the
+  // printer side throws stops it and is thrown again by finish().
   void take(const Block& b) {
     try {
       std::size_t at = 0;
-      const auto text_to = [&](std::size_t to) {
+      std::size_t told = 0;  // the marks before this one are done
+      const auto cut = [&](std::size_t to, std::size_t mark) {
         if (to > at && !printer_.text({b.bytes.get() + at, to - at})) stop();
         at = to;
+        for (; told < mark && !stopped(); ++told) {
+          if (b.marks[told].kind == Kind::kPageDone) printer_.page_done(b.marks[told].value);
+        }
         return !stopped();
       };
-      for (const Mark& m : b.marks) {
-        if (!text_to(m.at)) return;
-        switch (m.kind) {
-          case Kind::kBegin:
-            printer_.begin();
-            break;
-          case Kind::kPageDone:
-            printer_.page_done(m.value);
-            break;
-          case Kind::kCommands:
-            if (!printer_.commands({b.bytes.get() + m.at, m.value})) return stop();
-            at = m.at + m.value;
-            break;
+      for (std::size_t i = 0; i < b.marks.size(); ++i) {
+        const Mark& m = b.marks[i];
+        if (m.kind == Kind::kPageDone) continue;
+        if (!cut(m.at, i)) return;
+        told = i + 1;
+        if (m.kind == Kind::kBegin) {
+          printer_.begin();
+        } else {
+          if (!printer_.commands({b.bytes.get() + m.at, m.value})) return stop();
+          at = m.at + m.value;
         }
       }
-      text_to(b.used);
+      cut(b.used, b.marks.size());
     } catch (...) {
       failure_ = std::current_exception();
       stop();

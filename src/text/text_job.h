@@ -59,10 +59,13 @@ JobSettings job_settings_of(const TextSettings& text);
 
 class TextJob {
  public:
-  // Told of each page when all its text was handed on: the page's number in
-  // the order printed, and how many copies of it the job prints. With
-  // TextSettings::printer_thread it is told on the printer side's thread,
-  // after the page's bytes went to the output.
+  // Told of each page, in order, once all its text was handed on: the
+  // page's number in the order printed, and how many copies of it the job
+  // prints. On one thread it is told before the text of the next page
+  // begins. With TextSettings::printer_thread it is told on the printer
+  // side's thread after the page's bytes went to the output, with those of
+  // the text after it up to the end of the piece the printer side takes at
+  // a time (a quarter of a megabyte at most, or the next printer command).
   using PageDone = std::function<void(std::size_t page, int copies)>;
 
   // Writes to `out`, which finish() closes; with

@@ -419,6 +419,49 @@ TEST(Workers, TellEachPageBeforeTheNextBegins) {
   }
 }
 
+// With the printer side on its own thread, each page is told, in order,
+// after its bytes went to the output and before those of more than one
+// block of the relay after it. The pages are long (lines printed over one
+// another), so that both bounds are far narrower than a page.
+TEST(PrinterThread, PagesToldAfterTheirBytesWithinABlock) {
+  constexpr std::size_t kPages = 10;
+  std::string text;
+  for (std::size_t page = 1; page <= kPages; ++page) {
+    for (int line = 0; line < 8000; ++line) text += "P" + std::to_string(page) + std::string(60, 'x') + "\r";
+    if (page < kPages) text += "\f";
+  }
+  for (const std::size_t workers : {std::size_t{0}, std::size_t{3}}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    TextSettings s;
+    s.workers = workers;
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> told;  // page, bytes at the output then
+    {
+      PrinterOut out(append_to(bytes));
+      MemoryFile err;
+      TextJob job(s, out, [&](std::size_t page, int) { told.emplace_back(page, bytes.size()); }, "kanaprint", "",
+                  err.get());
+      const auto all = bytes_of(text);
+      for (std::size_t at = 0; at < all.size(); at += 4096)
+        ASSERT_TRUE(job.feed(all.subspan(at, std::min<std::size_t>(4096, all.size() - at))));
+      ASSERT_EQ(job.finish(), 0) << err.text();
+    }
+    // Where each page's bytes end: its form feed (the job's own for the last).
+    std::vector<std::size_t> ends;
+    for (std::size_t at = bytes.find("P1x"); (at = bytes.find('\f', at)) != std::string::npos; ++at)
+      ends.push_back(at + 1);
+    ASSERT_GE(ends.size(), kPages);
+    ASSERT_EQ(told.size(), kPages);
+    for (std::size_t i = 0; i < kPages; ++i) {
+      SCOPED_TRACE(testing::Message() << "page " << i + 1);
+      EXPECT_EQ(told[i].first, i + 1);
+      // The output holds less than its buffer's capacity unwritten.
+      EXPECT_GT(told[i].second + PrinterOut::kBlockSize + PrinterOut::kMinRoom, ends[i]);
+      EXPECT_LE(told[i].second, ends[i] + (256u << 10));
+    }
+  }
+}
+
 // An output that fails while workers scan ahead: the job stops as it does
 // without them, nothing written after the failure, the failure told once.
 TEST(Workers, FailingOutputStopsTheJob) {
