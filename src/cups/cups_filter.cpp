@@ -25,7 +25,6 @@
 #include <string>
 
 #include "base/file.h"
-#include "base/ring_reader.h"
 #include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
 #include "text/encoding.h"
@@ -429,8 +428,7 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   }
   PrinterOut printer(fileno(out));
   text::TextJob text_job(job.settings, printer, page_done, kProgramName, "ERROR: ", err);
-  const int read_error =
-      read_blocks(in, [&text_job](std::span<const std::uint8_t> block) { return text_job.feed(block); }, kTextReadRing);
+  const int read_error = text_job.read(in);
   if (read_error != 0)
     std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
   file.reset();

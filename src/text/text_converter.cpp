@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -232,11 +234,19 @@ class TextConverter::Recorder final : public Output {
 // them again, decoding the rest itself.
 // The converter fills one slot, hands it on, and takes the oldest back once
 // no slot is free; a chunk that no worker took yet it takes back unscanned.
+// Or a reader fills the slots from a file, straight after a room for the
+// end of the line that the chunk before is cut from (read_chunks()), and
+// the converter only cuts each chunk and hands it on. The slots: one for
+// each worker's chunk, three for the converter's (the one filled among
+// them), and two for the reader to read ahead into.
 class TextConverter::Chunks {
  public:
   struct Slot {
-    std::unique_ptr<std::uint8_t[]> text;
+    // The room for the end of the line before, then the text read.
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer{nullptr, &std::free};
+    std::size_t at = 0;  // where the chunk begins in `buffer`
     std::size_t size = 0;
+    std::size_t got = 0;  // bytes read into it after the room; under the lock
     std::unique_ptr<std::uint8_t[]> euc;  // UTF-8: its runs as EUC-JP
     std::unique_ptr<PlainBlock[]> blocks;
     std::unique_ptr<Run[]> runs;
@@ -244,34 +254,41 @@ class TextConverter::Chunks {
     Trace trace;
     bool converted = false;  // by a worker alone, into `trace`
     bool scanned = false;    // by a worker; under the lock
+    std::uint8_t* text() const { return buffer.get() + at; }
   };
 
   // Null when the memory or no thread can be had: the converter then goes
   // on alone.
   // With `convert`, the settings of the job's converter, the workers
   // convert the chunks alone.
-  static std::unique_ptr<Chunks> start(Encoding encoding, std::size_t workers, std::size_t chunk,
+  static std::unique_ptr<Chunks> start(Encoding encoding, std::size_t workers, std::size_t chunk, std::size_t room,
                                        const Settings* convert) {
     try {
-      auto chunks = std::make_unique<Chunks>(encoding, workers, std::max<std::size_t>(chunk, 1), convert);
+      auto chunks = std::make_unique<Chunks>(encoding, workers, std::max<std::size_t>(chunk, 1), room, convert);
       if (chunks->start_workers()) return chunks;
     } catch (const std::bad_alloc&) {
     }
     return nullptr;
   }
 
-  Chunks(Encoding encoding, std::size_t workers, std::size_t chunk, const Settings* convert)
+  Chunks(Encoding encoding, std::size_t workers, std::size_t chunk, std::size_t room, const Settings* convert)
       : encoding_(encoding),
         chunk_(chunk),
+        room_(room),
+        carry_(std::make_unique_for_overwrite<std::uint8_t[]>(room)),
         runs_most_(chunk / 512 + 64),
         blocks_most_(encoding == Encoding::kUtf8
                          ? plain_utf8_blocks_bound(chunk) + plain_utf8_blocks_bound(kBlock)
                          : plain_blocks_bound(chunk) + plain_blocks_bound(kBlock)),
-        slots_(workers + 3),
+        slots_(workers + 5),
         workers_(workers) {
     for (Slot& s : slots_) {
-      s.text = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
-      if (encoding_ == Encoding::kUtf8) s.euc = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_);
+      // The text read begins on a page where the room is whole pages: on
+      // some processors the kernel copies several times slower into a
+      // buffer that begins a few bytes past one.
+      s.buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kPage, (room_ + chunk_ + kPage - 1) / kPage * kPage)));
+      if (!s.buffer) throw std::bad_alloc();
+      if (encoding_ == Encoding::kUtf8) s.euc = std::make_unique_for_overwrite<std::uint8_t[]>(room_ + chunk_);
       s.blocks = std::make_unique_for_overwrite<PlainBlock[]>(blocks_most_);
       s.runs = std::make_unique_for_overwrite<Run[]>(runs_most_);
       if (convert == nullptr) continue;
@@ -297,8 +314,10 @@ class TextConverter::Chunks {
   }
   Chunks(const Chunks&) = delete;
   Chunks& operator=(const Chunks&) = delete;
-  // The workers finish the chunk they scan and are joined.
+  // The reader stops; the workers finish the chunk they scan; both are
+  // joined.
   ~Chunks() {
+    stop_reading();
     {
       const std::lock_guard lock(mutex_);
       quit_ = true;
@@ -308,6 +327,11 @@ class TextConverter::Chunks {
   }
 
   std::size_t chunk() const { return chunk_; }
+  std::size_t room() const { return room_; }
+  // The end of the line that the last chunk cut ends in, `carried` bytes,
+  // which the next chunk read begins with.
+  std::uint8_t* carry() const { return carry_.get(); }
+  std::size_t carried = 0;
   Slot& filling() { return slot(filled_); }
   Slot& next() { return slot(filled_ + 1); }
   // The slot after the one being filled holds a chunk not yet taken back.
@@ -337,22 +361,105 @@ class TextConverter::Chunks {
   }
   void release() {
     Slot& s = slot(taken_);
-    {
-      const std::lock_guard lock(mutex_);
-      s.scanned = false;
-    }
+    s.at = 0;
     s.size = 0;
     s.count = 0;
     ++taken_;
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      s.scanned = false;
+      released_ = taken_;
+      wake = reader_waits_;
+    }
+    if (wake) read_changed_.notify_all();
+  }
+
+  // A thread that reads `in` from where it stands straight into the
+  // slots from the one being filled on, a chunk's size into each after
+  // its room, each slot once it is free. False when it cannot be started.
+  bool start_reading(std::FILE* in) {
+    read_ = filled_;
+    read_end_ = false;
+    read_stop_ = false;
+    read_error_ = 0;
+    try {
+      reader_ = std::thread([this, in] { read(in); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The reader stopped and joined; the error number of the read that
+  // ended the text early, or 0.
+  int stop_reading() {
+    if (!reader_.joinable()) return 0;
+    {
+      const std::lock_guard lock(mutex_);
+      read_stop_ = true;
+    }
+    read_changed_.notify_all();
+    reader_.join();
+    return read_error_;
+  }
+
+  // The slot being filled once the reader has read it: the bytes read into
+  // it, and whether they are the last; waits for them only with `wait`.
+  struct Read {
+    bool ready = false;
+    std::size_t got = 0;
+    bool last = false;
+  };
+  Read read_into_filling(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (read_ == filled_ && wait) {
+      taker_waits_ = true;
+      read_changed_.wait(lock, [this] { return read_ != filled_; });
+      taker_waits_ = false;
+    }
+    if (read_ == filled_) return {};
+    return {true, slot(filled_).got, read_end_ && read_ == filled_ + 1};
   }
 
   Stored stored(const Slot& s) const {
-    return {s.text.get(), encoding_ == Encoding::kUtf8 ? s.euc.get() : s.text.get(), s.blocks.get(), s.runs.get(),
+    return {s.text(), encoding_ == Encoding::kUtf8 ? s.euc.get() : s.text(), s.blocks.get(), s.runs.get(),
             s.count};
   }
 
  private:
   Slot& slot(std::size_t seq) { return slots_[seq % slots_.size()]; }
+
+  // The reader's thread: the next slot waits until the converter released
+  // what it held; a read that comes short is the last.
+  void read(std::FILE* in) {
+    for (std::size_t n = read_;; ++n) {
+      {
+        std::unique_lock lock(mutex_);
+        if (n - released_ >= slots_.size()) {
+          reader_waits_ = true;
+          read_changed_.wait(lock, [&] { return read_stop_ || n - released_ < slots_.size(); });
+          reader_waits_ = false;
+        }
+        if (read_stop_) return;
+      }
+      Slot& s = slot(n);
+      const std::size_t got = std::fread(s.buffer.get() + room_, 1, chunk_, in);
+      const bool last = got != chunk_;
+      const int error = last && std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+      bool wake = false;
+      {
+        const std::lock_guard lock(mutex_);
+        s.got = got;
+        read_ = n + 1;
+        read_end_ = last;
+        read_error_ = error;
+        wake = taker_waits_;
+      }
+      if (wake) read_changed_.notify_all();
+      if (last) return;
+    }
+  }
 
   // A worker's own memory, which its scans write and the slot takes a
   // copy of: the scans' stores stay in its cache, where those to a slot
@@ -391,7 +498,7 @@ class TextConverter::Chunks {
       if (worker.converter) {
         worker.recorder.trace = &s->trace;
         try {
-          s->converted = worker.converter->convert_chunk({s->text.get(), s->size}, s->trace);
+          s->converted = worker.converter->convert_chunk({s->text(), s->size}, s->trace);
         } catch (...) {  // out of memory for its events: the chunk is only scanned
           s->converted = false;
         }
@@ -411,7 +518,7 @@ class TextConverter::Chunks {
   void scan(Slot& s, Worker& scratch) const {
     s.count = 0;
     Decoder decoder(encoding_);
-    const std::span<const std::uint8_t> text{s.text.get(), s.size};
+    const std::span<const std::uint8_t> text{s.text(), s.size};
     const bool euc = encoding_ == Encoding::kEucJp;
     std::size_t at = 0;
     std::size_t written = 0;
@@ -452,7 +559,10 @@ class TextConverter::Chunks {
   }
 
   const Encoding encoding_;
+  static constexpr std::size_t kPage = 4096;
   const std::size_t chunk_;
+  const std::size_t room_;
+  const std::unique_ptr<std::uint8_t[]> carry_;
   const std::size_t runs_most_;
   const std::size_t blocks_most_;
   std::vector<Slot> slots_;
@@ -465,6 +575,16 @@ class TextConverter::Chunks {
   std::size_t taken_ = 0;      // chunks taken back by the converter (its own)
   std::size_t next_scan_ = 0;  // the next chunk for a worker
   bool quit_ = false;
+  // The reader, while it reads.
+  std::condition_variable read_changed_;  // a slot read, released, or the reader stopped
+  std::size_t read_ = 0;      // slots read
+  std::size_t released_ = 0;  // slots the converter holds no more: taken_
+  bool read_end_ = false;     // the last slot is read
+  int read_error_ = 0;
+  bool read_stop_ = false;
+  bool reader_waits_ = false;
+  bool taker_waits_ = false;
+  std::thread reader_;
 };
 
 TextConverter::~TextConverter() = default;
@@ -534,7 +654,8 @@ bool TextConverter::decode(std::span<const std::uint8_t> bytes) {
     chunks_tried_ = true;
     const Encoding e = decoder_->encoding();
     if (settings_.workers > 0 && settings_.whole_runs && (e == Encoding::kUtf8 || e == Encoding::kEucJp))
-      chunks_ = Chunks::start(e, settings_.workers, settings_.chunk, settings_.pages.empty() ? &settings_ : nullptr);
+      chunks_ = Chunks::start(e, settings_.workers, settings_.chunk, settings_.carry,
+                              settings_.pages.empty() ? &settings_ : nullptr);
   }
   if (chunks_) {
     take_chunks(bytes);
@@ -566,23 +687,82 @@ void TextConverter::take_chunks(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty() && !stopped_ && !past_last_) {
     Chunks::Slot& s = chunks.filling();
     const std::size_t n = std::min(bytes.size(), chunks.chunk() - s.size);
-    copy_streaming(s.text.get() + s.size, bytes.data(), n);
+    copy_streaming(s.text() + s.size, bytes.data(), n);
     s.size += n;
     bytes = bytes.subspan(n);
     if (s.size < chunks.chunk()) break;
     while (chunks.full() && !stopped_ && !past_last_) take_chunk();
     if (stopped_ || past_last_) break;
     std::size_t end = s.size;
-    while (end > 0 && s.text[end - 1] != kLineFeed) --end;
+    while (end > 0 && s.text()[end - 1] != kLineFeed) --end;
     if (end > 0) {
       Chunks::Slot& next = chunks.next();
       next.size = s.size - end;
-      std::memcpy(next.text.get(), s.text.get() + end, next.size);
+      std::memcpy(next.text(), s.text() + end, next.size);
       s.size = end;
     }
     _mm_sfence();
     chunks.hand_on();
   }
+}
+
+// The slot being filled goes to the workers cut after its last line feed,
+// the bytes after it kept to go before the next chunk. The cut is looked
+// for only as far as the room before a chunk reaches: a chunk with no line
+// feed there goes whole.
+void TextConverter::cut_read_chunk() {
+  Chunks& chunks = *chunks_;
+  Chunks::Slot& s = chunks.filling();
+  const std::uint8_t* const text = s.text();
+  const std::size_t lowest = s.size - std::min(s.size, chunks.room() + 1);
+  std::size_t end = s.size;
+  while (end > lowest && text[end - 1] != kLineFeed) --end;
+  chunks.carried = end > lowest ? s.size - end : 0;
+  if (chunks.carried != 0) std::memcpy(chunks.carry(), text + end, chunks.carried);
+  s.size -= chunks.carried;
+  _mm_sfence();  // the text fed copied streaming
+  chunks.hand_on();
+}
+
+// The reader fills the slots; this thread cuts each chunk read and hands
+// it on, and takes the oldest back while none is read. The last bytes read
+// stay in the slot being filled, as at the end of the text fed.
+std::optional<int> TextConverter::read_chunks(std::FILE* in) {
+  if (!chunks_) return std::nullopt;
+  Chunks& chunks = *chunks_;
+  const bool any_fed = chunks.filling().size != 0;
+  if (any_fed) {
+    while (chunks.full() && !stopped_ && !past_last_) take_chunk();  // the slot after it free
+  }
+  if (stopped_ || past_last_) return 0;
+  if (any_fed) cut_read_chunk();
+  if (!chunks.start_reading(in)) {
+    if (any_fed) {  // the end of the last line fed at the front of the slot, as the text fed goes on
+      Chunks::Slot& next = chunks.filling();
+      std::memcpy(next.text(), chunks.carry(), chunks.carried);
+      next.size = chunks.carried;
+    }
+    return std::nullopt;
+  }
+  // Stops and joins the reader on every way out.
+  struct Stop {
+    Chunks& chunks;
+    ~Stop() { chunks.stop_reading(); }
+  } stop{chunks};
+  while (!stopped_ && !past_last_) {
+    const Chunks::Read read = chunks.read_into_filling(!chunks.any());
+    if (!read.ready) {
+      take_chunk();
+      continue;
+    }
+    Chunks::Slot& s = chunks.filling();
+    s.at = chunks.room() - chunks.carried;
+    std::memcpy(s.text(), chunks.carry(), chunks.carried);
+    s.size = chunks.carried + read.got;
+    if (read.last) return chunks.stop_reading();
+    cut_read_chunk();
+  }
+  return 0;
 }
 
 // The oldest chunk converted: adopted from its worker's conversion, or
@@ -591,7 +771,7 @@ void TextConverter::take_chunks(std::span<const std::uint8_t> bytes) {
 void TextConverter::take_chunk() {
   Chunks& chunks = *chunks_;
   const Chunks::Slot& s = chunks.take_back();
-  const std::span<const std::uint8_t> text{s.text.get(), s.size};
+  const std::span<const std::uint8_t> text{s.text(), s.size};
   if (s.scanned && s.converted && adopt(s.trace)) {
     // adopted
   } else if (s.scanned && decoder_->between_characters()) {
@@ -756,7 +936,7 @@ void TextConverter::drain_chunks() {
   if (!chunks_) return;
   while (chunks_->any() && !stopped_ && !past_last_) take_chunk();
   Chunks::Slot& s = chunks_->filling();
-  decode_bytes({s.text.get(), s.size}, nullptr);
+  decode_bytes({s.text(), s.size}, nullptr);
   chunks_.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -100,6 +101,10 @@ class TextConverter {
     // done once its text was handed on, before the text of the next.
     std::size_t workers = 0;
     std::size_t chunk = 64 * 1024;
+    // With read_chunks(), the room before each chunk for the end of the
+    // line that the chunk before ends in: a longer end stays in that
+    // chunk, which then ends mid-line.
+    std::size_t carry = 4 * 1024;
   };
 
   TextConverter(const Settings& settings, Output& output);
@@ -110,6 +115,15 @@ class TextConverter {
   // The next bytes of the text. False once nothing more is taken: the text
   // was refused, or the output takes no more.
   bool feed(std::span<const std::uint8_t> bytes);
+  // The rest of the regular file `in`, from where it stands, read on a
+  // thread of its own straight into the chunks that the workers take, to
+  // its end, a failed read, or a converter that takes no more (the output
+  // failed, or the text is past the last page chosen); the thread is
+  // joined before this returns. Returns the error number of a read that
+  // failed (the bytes before it taken), or 0; none when the converter
+  // takes no chunks (no workers, the encoding not told yet) or no thread
+  // can be had, and then nothing was read.
+  std::optional<int> read_chunks(std::FILE* in);
   // The end of the text: the last page is done.
   void finish();
 
@@ -120,6 +134,8 @@ class TextConverter {
   const TextCounts& counts() const { return counts_; }
   // Pages done so far.
   std::size_t pages() const { return printed_pages_; }
+  // The text goes on in chunks that workers take: read_chunks() reads it.
+  bool takes_chunks() const { return chunks_ != nullptr; }
 
  private:
   static constexpr std::size_t kBlock = 16 * 1024;       // characters decoded at a time
@@ -161,6 +177,7 @@ class TextConverter {
   void decode_bytes(std::span<const std::uint8_t> bytes, Stored* stored);
   void take_chunks(std::span<const std::uint8_t> bytes);
   void take_chunk();
+  void cut_read_chunk();
   void drain_chunks();
   bool convert_chunk(std::span<const std::uint8_t> bytes, Trace& trace);
   void restart();

@@ -26,6 +26,7 @@
 
 #include "base/bytes.h"
 #include "base/file.h"
+#include "base/ring_reader.h"
 #include "base/truncate.h"
 #include "driver/job.h"
 #include "setup/paper.h"
@@ -373,6 +374,7 @@ TextConverter::Settings converter_settings(const TextSettings& text, std::span<c
   s.whole_runs = text.whole_runs;
   s.workers = text.workers ? *text.workers : default_workers();
   s.chunk = text.chunk;
+  s.carry = text.carry;
   return s;
 }
 
@@ -391,6 +393,26 @@ TextJob::~TextJob() = default;
 bool TextJob::feed(std::span<const std::uint8_t> bytes) {
   if (relay_ && relay_->stopped()) return false;
   return converter_.feed(bytes);
+}
+
+// The bytes the ring reader read ahead of those fed are read again.
+int TextJob::read(std::FILE* in) {
+  const auto feed_block = [this](std::span<const std::uint8_t> block) { return feed(block); };
+  const off_t start = is_regular_file(in) ? ftello(in) : -1;
+  if (start < 0) return read_blocks(in, feed_block, kTextReadRing);
+  off_t fed = 0;
+  const int error = read_blocks(
+      in,
+      [&](std::span<const std::uint8_t> block) {
+        if (!feed(block)) return false;
+        fed += static_cast<off_t>(block.size());
+        return !converter_.takes_chunks();
+      },
+      kTextReadRing);
+  if (error != 0 || !converter_.takes_chunks() || (relay_ && relay_->stopped())) return error;
+  if (fseeko(in, start + fed, SEEK_SET) != 0) return errno != 0 ? errno : EIO;
+  if (const std::optional<int> read = converter_.read_chunks(in)) return *read;
+  return read_blocks(in, feed_block, kTextReadRing);
 }
 
 int TextJob::finish(int read_error) {

@@ -47,6 +47,9 @@ struct TextSettings {
   // the processors the job may run on allow, 0 on fewer than four.
   std::optional<std::size_t> workers;
   std::size_t chunk = 64 * 1024;
+  // The room before each chunk that read() reads, for the end of the line
+  // the chunk before ends in (TextConverter::Settings::carry).
+  std::size_t carry = 4 * 1024;
 };
 
 // The paper of TextSettings::paper in 1/360 inch, from the same table and
@@ -82,6 +85,12 @@ class TextJob {
   // The next bytes of the text; false when the job takes no more (the text
   // is refused, the output failed, or memory ran out).
   bool feed(std::span<const std::uint8_t> bytes);
+  // The text of `in`, from where it stands to its end or until the job
+  // takes no more, fed as read_blocks() reads it; once the encoding is
+  // told, the rest of a regular file is read by a thread of its own
+  // straight into the chunks that the workers take. Returns the error
+  // number of a read that failed (the bytes before it fed), or 0.
+  int read(std::FILE* in);
   // Ends the job, closes the output, and returns 0 when it printed, else
   // 1. `read_error` is the error number of a read that ended the text
   // early (0: none), which the caller reports. The printer side's thread

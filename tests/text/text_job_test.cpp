@@ -8,6 +8,8 @@
 // without, wherever the chunks' edges fall.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -60,7 +62,8 @@ struct Printed {
   int status = -1;
   std::size_t definitions = 0;
   TextCounts counts;
-  std::size_t fed = 0;  // bytes of the text fed before the job took no more
+  std::size_t fed = 0;  // bytes of the text fed (or read) before the job took no more
+  int read_error = 0;
 };
 
 // A sink that takes the first `limit` bytes, then fails with EIO; any call
@@ -85,8 +88,11 @@ struct FailingSink {
   }
 };
 
+// The job fed `text` in pieces of `piece` bytes, or, with `from`, the job
+// reading `from` (its text).
 Printed print(const std::string& text, TextSettings s, bool thread, std::size_t piece,
-              std::size_t limit = static_cast<std::size_t>(-1), int* calls_after = nullptr, bool font_too = true) {
+              std::size_t limit = static_cast<std::size_t>(-1), int* calls_after = nullptr, bool font_too = true,
+              std::FILE* from = nullptr) {
   Printed p;
   tests::NamingFont font;
   s.missing = font_too ? &font : nullptr;
@@ -97,12 +103,17 @@ Printed print(const std::string& text, TextSettings s, bool thread, std::size_t 
   {
     TextJob job(s, out, [&p](std::size_t page, int) { p.pages.push_back(page); }, "kanaprint", "", err.get());
     const auto all = bytes_of(text);
-    while (p.fed < all.size()) {
+    if (from != nullptr) {
+      const off_t start = ftello(from);
+      p.read_error = job.read(from);
+      p.fed = static_cast<std::size_t>(ftello(from) - start);
+    }
+    while (from == nullptr && p.fed < all.size()) {
       const std::size_t n = std::min(piece, all.size() - p.fed);
       if (!job.feed(all.subspan(p.fed, n))) break;
       p.fed += n;
     }
-    p.status = job.finish();
+    p.status = job.finish(p.read_error);
     p.definitions = job.counts().definitions;
     p.counts = job.counts();
   }
@@ -113,9 +124,9 @@ Printed print(const std::string& text, TextSettings s, bool thread, std::size_t 
 
 // A job that printed, `want`, and the same job another way: the same
 // bytes, pages told in order, messages, counts and status.
-void expect_same(const Printed& want, const Printed& got) {
+void expect_same(const Printed& want, const Printed& got, std::size_t least_pages = 4) {
   ASSERT_EQ(want.status, 0) << want.messages;
-  ASSERT_GE(want.pages.size(), 4u);
+  ASSERT_GE(want.pages.size(), least_pages);
   EXPECT_EQ(got.status, want.status);
   EXPECT_EQ(got.messages, want.messages);
   EXPECT_EQ(difference(want.bytes, got.bytes), "");
@@ -481,6 +492,164 @@ TEST(Workers, FailingOutputStopsTheJob) {
       EXPECT_LT(p.fed, limit + (8u << 20));
     }
   }
+}
+
+// A regular file holding `text` after `offset` bytes of something else,
+// standing at the text.
+File file_of(const std::string& text, std::size_t offset = 0) {
+  File f(std::tmpfile());
+  const std::string before(offset, '\xFF');
+  EXPECT_EQ(std::fwrite(before.data(), 1, before.size(), f.get()), before.size());
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f.get()), text.size());
+  EXPECT_EQ(std::fflush(f.get()), 0);
+  EXPECT_EQ(fseeko(f.get(), static_cast<off_t>(offset), SEEK_SET), 0);
+  return f;
+}
+
+// `lines` lines of `line` bytes each (kanji, kana and ASCII in EUC-JP or
+// UTF-8, the line feed last) after a first line of `first` bytes: read
+// `line` bytes at a time from a multiple of `line`, each read ends `line -
+// first` bytes past the last line feed in it.
+std::string lines_text(std::size_t lines, std::size_t line, std::size_t first, bool euc) {
+  static const char* const kUtf8[] = {"漢字", "かな", "kanji ", "ｶﾅ"};
+  static const char* const kEuc[] = {"\xB4\xC1\xBB\xFA", "\xA4\xAB\xA4\xCA", "kanji ", "\x8E\xB6\x8E\xC5"};
+  std::string text;
+  for (std::size_t n = 0; n <= lines; ++n) {
+    const std::size_t size = n == 0 ? first : line;
+    std::string l;
+    for (std::size_t w = n;; ++w) {
+      const std::string word = (euc ? kEuc : kUtf8)[w % 4];
+      if (l.size() + word.size() + 1 > size) break;
+      l += word;
+    }
+    l.resize(size - 1, 'x');
+    text += l + '\n';
+  }
+  return text;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::optional<Encoding> encoding;
+  std::size_t chunk;
+  std::size_t carry;
+  std::size_t offset = 0;
+  std::vector<PageRange> pages = {};
+};
+
+// A regular file read by a thread of its own straight into the workers'
+// chunks, each chunk cut after its last line feed with the end of the line
+// carried to the next: the job is the job fed the text with no workers,
+// wherever the reads and the lines' ends fall. The reads begin after the
+// first block that tells the encoding, at a multiple of the chunks here.
+TEST(Workers, ReadingAFileIsFeedingItsText) {
+  constexpr std::size_t kLine = 256;
+  constexpr std::size_t kRoom = 16;
+  const ReadCase cases[] = {
+      {"NothingCarried", lines_text(1600, kLine, kLine, true), Encoding::kEucJp, kLine, kRoom},
+      {"TheRoomCarried", lines_text(1600, kLine, kLine - kRoom, true), Encoding::kEucJp, kLine, kRoom},
+      {"MoreThanTheRoom", lines_text(1600, kLine, kLine - kRoom - 1, true), Encoding::kEucJp, kLine, kRoom},
+      {"TheRoomCarriedUtf8Told", lines_text(1600, kLine, kLine - kRoom, false), std::nullopt, kLine, kRoom},
+      {"MoreThanTheRoomUtf8Told", lines_text(1600, kLine, kLine - kRoom - 1, false), std::nullopt, kLine, kRoom},
+      // 1024 lines of 256 bytes: the file ends with a read, the next reads
+      // nothing.
+      {"AMultipleOfTheRead", lines_text(1023, kLine, kLine, false), Encoding::kUtf8, kLine, kRoom},
+      {"NoLineFeed", std::string(300000, 'x') + "\xE6\xBC\xA2" + std::string(300000, 'y'), std::nullopt, 4096,
+       kRoom},
+      {"OneLine", "\xE6\xBC\xA2\xE5\xAD\x97 kanji\n", std::nullopt, kLine, kRoom},
+      {"Empty", "", std::nullopt, kLine, kRoom},
+      {"FromWhereItStands", lines_text(1600, kLine, 100, true), Encoding::kEucJp, kLine, kRoom, 1000},
+      {"EdgesUtf8", edge_text(600 * 1024, false), std::nullopt, 61, 8},
+      {"EdgesEuc", edge_text(600 * 1024, true), Encoding::kEucJp, 4096, 1024},
+      {"EdgesPageRanges", edge_text(600 * 1024, false), std::nullopt, 300, 64, 0, {{2, 3}, {9, kWhole}}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextSettings s;
+    s.encoding = c.encoding;
+    s.pages = c.pages;
+    s.workers = 0;
+    const Printed fed = print(c.text, s, true, kWhole);
+    s.workers = 3;
+    s.chunk = c.chunk;
+    s.carry = c.carry;
+    const File file = file_of(c.text, c.offset);
+    const Printed read = print(c.text, s, true, kWhole, kWhole, nullptr, true, file.get());
+    EXPECT_EQ(read.read_error, 0);
+    EXPECT_EQ(read.fed, c.text.size());
+    expect_same(fed, read, 0);
+  }
+}
+
+// A read that fails midway ends the text there: the error is returned and
+// the job fails, with the pages before it printed. What the job's side
+// throws comes out of read(), the reader joined.
+TEST(Workers, AFailedReadOrAThrowEndsTheReading) {
+  static const std::string text = mixed_text(8u << 20);
+  TextSettings s;
+  s.workers = 3;
+  s.chunk = 4096;
+  s.printer_thread = false;
+  std::string bytes;
+  std::vector<std::size_t> pages;
+  MemoryFile err;
+  const File file = file_of(text);
+  {
+    PrinterOut out(append_to(bytes));
+    // From page 3 on, the file's descriptor is one that cannot be read.
+    const File unreadable(std::fopen("/dev/null", "w"));
+    TextJob job(
+        s, out,
+        [&](std::size_t page, int) {
+          pages.push_back(page);
+          if (page == 3) {
+            ASSERT_GE(dup2(fileno(unreadable.get()), fileno(file.get())), 0);
+          }
+        },
+        "kanaprint", "", err.get());
+    EXPECT_EQ(job.read(file.get()), EBADF);
+    EXPECT_EQ(job.finish(EBADF), 1);
+  }
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_LT(pages.size(), 1000u);
+  for (std::size_t i = 0; i < pages.size(); ++i) ASSERT_EQ(pages[i], i + 1);
+
+  const File again = file_of(text);
+  PrinterOut out(append_to(bytes));
+  TextJob job(
+      s, out,
+      [](std::size_t page, int) {
+        if (page == 3) throw std::runtime_error("page 3");
+      },
+      "kanaprint", "", err.get());
+  EXPECT_THROW(job.read(again.get()), std::runtime_error);
+}
+
+// A job that takes no more (its output failed, or past the last page
+// chosen) stops reading soon after.
+TEST(Workers, ReadingStopsWithTheJob) {
+  static const std::string text = mixed_text(24u << 20);
+  const File file = file_of(text);
+  TextSettings s;
+  s.workers = 3;
+  s.chunk = 4096;
+  for (const bool thread : {false, true}) {
+    SCOPED_TRACE(thread ? "printer thread" : "one thread");
+    int calls_after = -1;
+    ASSERT_EQ(fseeko(file.get(), 0, SEEK_SET), 0);
+    const Printed p = print(text, s, thread, kWhole, 300 << 10, &calls_after, true, file.get());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.messages, "kanaprint: Input/output error\n");
+    EXPECT_EQ(calls_after, 0);
+    EXPECT_LT(p.fed, 8u << 20);
+  }
+  s.pages = {{1, 2}};
+  ASSERT_EQ(fseeko(file.get(), 0, SEEK_SET), 0);
+  const Printed p = print(text, s, true, kWhole, kWhole, nullptr, true, file.get());
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.pages.size(), 2u);
+  EXPECT_LT(p.fed, 8u << 20);
 }
 
 }  // namespace
