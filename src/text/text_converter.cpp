@@ -238,7 +238,9 @@ class TextConverter::Recorder final : public Output {
 // end of the line that the chunk before is cut from (read_chunks()), and
 // the converter only cuts each chunk and hands it on. The slots: one for
 // each worker's chunk, three for the converter's (the one filled among
-// them), and two for the reader to read ahead into.
+// them), two for the reader to read ahead into, and one for each chunk
+// whose text the output may still refer to after the converter gave it
+// back (Settings::held).
 class TextConverter::Chunks {
  public:
   struct Slot {
@@ -254,6 +256,7 @@ class TextConverter::Chunks {
     Trace trace;
     bool converted = false;  // by a worker alone, into `trace`
     bool scanned = false;    // by a worker; under the lock
+    bool held = false;       // the output may refer to the text of `trace`
     std::uint8_t* text() const { return buffer.get() + at; }
   };
 
@@ -280,7 +283,7 @@ class TextConverter::Chunks {
         blocks_most_(encoding == Encoding::kUtf8
                          ? plain_utf8_blocks_bound(chunk) + plain_utf8_blocks_bound(kBlock)
                          : plain_blocks_bound(chunk) + plain_blocks_bound(kBlock)),
-        slots_(workers + 5),
+        slots_(workers + 5 + (convert != nullptr ? convert->held : 0)),
         workers_(workers) {
     for (Slot& s : slots_) {
       // The text read begins on a page where the room is whole pages: on
@@ -334,9 +337,16 @@ class TextConverter::Chunks {
   std::size_t carried = 0;
   Slot& filling() { return slot(filled_); }
   Slot& next() { return slot(filled_ + 1); }
-  // The slot after the one being filled holds a chunk not yet taken back.
-  bool full() const { return filled_ + 1 - taken_ >= slots_.size(); }
+  // The slot after the one being filled holds a chunk not yet freed.
+  bool full() const { return filled_ + 1 - freed_ >= slots_.size(); }
   bool any() const { return taken_ != filled_; }
+  // The hold under which the output is given the text of the chunk taken
+  // back (Output::text_held()), until release().
+  std::size_t hold() const { return taken_ + 1; }
+  // The holds of every chunk given back.
+  std::size_t holds() const { return taken_; }
+  // A chunk given back whose slot the output may still refer to.
+  bool held() const { return freed_ != taken_; }
 
   // The chunk filled goes to the workers; the next slot, free, is filled.
   void hand_on() {
@@ -348,7 +358,7 @@ class TextConverter::Chunks {
   }
 
   // The oldest chunk handed on, once scanned, or at once when no worker
-  // took it yet; release() frees it.
+  // took it yet; release() gives it back.
   Slot& take_back() {
     Slot& s = slot(taken_);
     std::unique_lock lock(mutex_);
@@ -359,20 +369,48 @@ class TextConverter::Chunks {
     scanned_.wait(lock, [&s] { return s.scanned; });
     return s;
   }
-  void release() {
+  // The chunk taken back is done with; `held`: the output may still refer
+  // to the text of its trace, and the slot is free only once it does not.
+  void release(bool held) {
     Slot& s = slot(taken_);
     s.at = 0;
     s.size = 0;
     s.count = 0;
+    s.held = held;
     ++taken_;
+    free_unheld();
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       s.scanned = false;
-      released_ = taken_;
+      released_ = freed_;
       wake = reader_waits_;
     }
     if (wake) read_changed_.notify_all();
+  }
+
+  // Frees the slots given back that the output refers to no more, in
+  // order, waiting for the oldest with `wait`; true when one was freed.
+  bool free(Output& output, bool wait) {
+    const std::size_t before = freed_;
+    while (freed_ != taken_) {
+      if (wait && freed_ == before) {
+        output.wait_released(freed_ + 1);
+      } else if (!output.released(freed_ + 1)) {
+        break;
+      }
+      slot(freed_).held = false;
+      free_unheld();
+    }
+    if (freed_ == before) return false;
+    bool wake = false;
+    {
+      const std::lock_guard lock(mutex_);
+      released_ = freed_;
+      wake = reader_waits_;
+    }
+    if (wake) read_changed_.notify_all();
+    return true;
   }
 
   // A thread that reads `in` from where it stands straight into the
@@ -429,6 +467,12 @@ class TextConverter::Chunks {
 
  private:
   Slot& slot(std::size_t seq) { return slots_[seq % slots_.size()]; }
+
+  // The slots given back that the output does not refer to are free, up
+  // to the first that it may.
+  void free_unheld() {
+    while (freed_ != taken_ && !slot(freed_).held) ++freed_;
+  }
 
   // The reader's thread: the next slot waits until the converter released
   // what it held; a read that comes short is the last.
@@ -573,12 +617,13 @@ class TextConverter::Chunks {
   std::condition_variable scanned_;  // a chunk scanned
   std::size_t filled_ = 0;     // chunks handed on; the next one is being filled
   std::size_t taken_ = 0;      // chunks taken back by the converter (its own)
+  std::size_t freed_ = 0;      // of those, the chunks whose slots are free (its own)
   std::size_t next_scan_ = 0;  // the next chunk for a worker
   bool quit_ = false;
   // The reader, while it reads.
   std::condition_variable read_changed_;  // a slot read, released, or the reader stopped
   std::size_t read_ = 0;      // slots read
-  std::size_t released_ = 0;  // slots the converter holds no more: taken_
+  std::size_t released_ = 0;  // slots free: freed_
   bool read_end_ = false;     // the last slot is read
   int read_error_ = 0;
   bool read_stop_ = false;
@@ -750,7 +795,10 @@ std::optional<int> TextConverter::read_chunks(std::FILE* in) {
     ~Stop() { chunks.stop_reading(); }
   } stop{chunks};
   while (!stopped_ && !past_last_) {
-    const Chunks::Read read = chunks.read_into_filling(!chunks.any());
+    // With nothing to take back, the reader is waited for, or, while the
+    // output refers to slots given back, which the reader may be waiting
+    // for, the oldest of those (take_chunk()).
+    const Chunks::Read read = chunks.read_into_filling(!chunks.any() && !chunks.held());
     if (!read.ready) {
       take_chunk();
       continue;
@@ -767,20 +815,24 @@ std::optional<int> TextConverter::read_chunks(std::FILE* in) {
 
 // The oldest chunk converted: adopted from its worker's conversion, or
 // from the runs its worker found when the decoder is between characters,
-// as the worker's was, else as it stands.
+// as the worker's was, else as it stands. A slot that the output no longer
+// refers to is freed instead when there is one; with no chunk to take
+// back, the oldest slot the output refers to is waited for.
 void TextConverter::take_chunk() {
   Chunks& chunks = *chunks_;
+  if (chunks.free(output_, !chunks.any())) return;
   const Chunks::Slot& s = chunks.take_back();
   const std::span<const std::uint8_t> text{s.text(), s.size};
-  if (s.scanned && s.converted && adopt(s.trace)) {
-    // adopted
+  bool held = false;
+  if (s.scanned && s.converted && adopt(s.trace, chunks.hold())) {
+    held = true;
   } else if (s.scanned && decoder_->between_characters()) {
     Stored stored = chunks.stored(s);
     decode_bytes(text, &stored);
   } else {
     decode_bytes(text, nullptr);
   }
-  chunks.release();
+  chunks.release(held);
 }
 
 // A worker's conversion of a chunk, from the state after a line feed; true
@@ -862,8 +914,9 @@ void TextConverter::begin_slot_line(bool wrapped) {
 // chunk's text, each page that ends in it told where it ends (the line
 // advances followed on the page model, the lines that keep to a page at
 // once), and the white space after its last character that prints is
-// held, with the page ends among it.
-bool TextConverter::adopt(const Trace& trace) {
+// held, with the page ends among it. The text goes on where it lies, under
+// `hold` (Output::text_held()).
+bool TextConverter::adopt(const Trace& trace, std::size_t hold) {
   const bool lines = settings_.missing != nullptr;
   if (stopped_ || past_last_ || !selected_ || !decoder_->between_characters() || previous_ != kLineFeed ||
       kana_at_end_ || (lines && (line_open_ || wrapped_)) || pending_.size() + trace.lead >= kMaxPending)
@@ -886,7 +939,7 @@ bool TextConverter::adopt(const Trace& trace) {
       return;
     }
     const std::size_t to = (event & ~Trace::kAt) == Trace::kWrap ? at : at + 1;
-    if (to > handed && !stopped_ && !output_.text({text + handed, to - handed})) stopped_ = true;
+    if (to > handed && !stopped_ && !output_.text_held({text + handed, to - handed}, hold)) stopped_ = true;
     handed = to;
     output_.page_done(++printed_pages_);
   };
@@ -909,7 +962,7 @@ bool TextConverter::adopt(const Trace& trace) {
     }
     page_end(events[i]);
   }
-  if (settled > handed && !stopped_ && !output_.text({text + handed, settled - handed})) stopped_ = true;
+  if (settled > handed && !stopped_ && !output_.text_held({text + handed, settled - handed}, hold)) stopped_ = true;
   pending_.assign(trace.trailing.begin(), trace.trailing.end());
   kanji_at_end_ = trace.kanji_at_end;
   span_ = SpanLines{};
@@ -937,6 +990,7 @@ void TextConverter::drain_chunks() {
   while (chunks_->any() && !stopped_ && !past_last_) take_chunk();
   Chunks::Slot& s = chunks_->filling();
   decode_bytes({s.text(), s.size}, nullptr);
+  output_.wait_released(chunks_->holds());
   chunks_.reset();
 }
 

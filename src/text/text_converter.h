@@ -81,6 +81,23 @@ class TextConverter {
     // Printer commands that go as they are after the text handed on so
     // far; false when the job takes no more.
     virtual bool commands(std::span<const std::uint8_t> bytes) = 0;
+    // EUC-JP text as text(), which lies unchanged where it is until
+    // released(hold): the output may refer to it there rather than copy
+    // it. `hold` is never less than the last call's. finish() waits until
+    // all of it is released; a converter that goes without finish() must
+    // go after the output stopped reading it. By default it is copied at
+    // once.
+    virtual bool text_held(std::span<const std::uint8_t> euc, std::size_t hold) {
+      static_cast<void>(hold);
+      return text(euc);
+    }
+    // The output refers to no text held up to `hold` any more.
+    virtual bool released(std::size_t hold) {
+      static_cast<void>(hold);
+      return true;
+    }
+    // Waits until released(hold).
+    virtual void wait_released(std::size_t hold) { static_cast<void>(hold); }
   };
 
   struct Settings {
@@ -105,6 +122,10 @@ class TextConverter {
     // line that the chunk before ends in: a longer end stays in that
     // chunk, which then ends mid-line.
     std::size_t carry = 4 * 1024;
+    // Chunks that the workers converted whose text the output may still
+    // refer to after the converter took them (Output::text_held()): a
+    // chunk's room more for each, so that the workers go on meanwhile.
+    std::size_t held = 0;
   };
 
   TextConverter(const Settings& settings, Output& output);
@@ -181,7 +202,7 @@ class TextConverter {
   void drain_chunks();
   bool convert_chunk(std::span<const std::uint8_t> bytes, Trace& trace);
   void restart();
-  bool adopt(const Trace& trace);
+  bool adopt(const Trace& trace, std::size_t hold);
   void line_event(std::size_t at, std::uint32_t kind);
   std::size_t stream() const { return streamed_ + pending_.size(); }
   void give_up();

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/bytes.h"
 #include "base/file.h"
@@ -150,15 +151,21 @@ class TextJob::Printer final : public TextConverter::Output {
 };
 
 // The printer side on a thread of its own. What the converter hands on, on
-// the caller's thread, is copied into a bounded ring of blocks and handed
-// to the printer side on its thread in the same order. A block holds the
-// text, and marks at offsets in it for the other calls: the job begun, a
-// page done, printer commands (whose bytes lie in the block there). Once
-// the printer side takes no more, every call on the caller's side says so
-// and the blocks still to come are dropped. The ring is allocated when the
-// relay is made: nothing is allocated while the text streams.
+// the caller's thread, goes into a bounded ring of blocks and is handed to
+// the printer side on its thread in the same order. A block is a list of
+// marks: text, the job begun, a page done, printer commands. The text and
+// the commands are copied into the block's bytes, but for text that the
+// converter holds where it lies (text_held()), which the block refers to
+// until the printer side has taken it. Once the printer side takes no more,
+// every call on the caller's side says so and the blocks still to come are
+// dropped, and so no longer refer to anything. The ring is allocated when
+// the relay is made: nothing is allocated while the text streams.
 class TextJob::Relay final : public TextConverter::Output {
  public:
+  // The chunks of text held that the blocks on their way refer to, about:
+  // the converter's workers need as many chunks more (Settings::held).
+  static constexpr std::size_t kHeldChunks = 8;
+
   // Null when the ring cannot be allocated or the thread started: the job
   // then runs on the caller's thread.
   static std::unique_ptr<Relay> start(TextConverter::Output& printer) {
@@ -191,34 +198,67 @@ class TextJob::Relay final : public TextConverter::Output {
     thread_.join();
   }
 
-  void begin() override { mark(Kind::kBegin, 0); }
-  void page_done(std::size_t number) override { mark(Kind::kPageDone, number); }
+  void begin() override { mark({nullptr, 0, 0, Kind::kBegin}); }
+  void page_done(std::size_t number) override { mark({nullptr, number, 0, Kind::kPageDone}); }
 
   bool text(std::span<const std::uint8_t> euc) override {
     while (!stopped()) {
-      Block& b = filling();
+      Block& b = room();
       const std::size_t n = std::min(euc.size(), kBlockBytes - b.used);
-      copy_streaming(b.bytes.get() + b.used, euc.data(), n);
+      std::uint8_t* const to = b.bytes.get() + b.used;
+      copy_streaming(to, euc.data(), n);
+      add_text(b, to, n, 0);
       b.used += n;
+      b.weight += n;
       euc = euc.subspan(n);
       if (euc.empty()) return true;
-      hand_on();
     }
     return false;
+  }
+
+  bool text_held(std::span<const std::uint8_t> euc, std::size_t hold) override {
+    if (stopped()) return false;
+    if (euc.empty()) return true;
+    Block& b = room();
+    add_text(b, euc.data(), euc.size(), hold);
+    if (b.first_hold == 0) b.first_hold = hold;
+    b.weight += euc.size();
+    return true;
+  }
+
+  bool released(std::size_t hold) override {
+    const std::lock_guard lock(mutex_);
+    return released_by(hold);
+  }
+
+  // The block being filled is handed on first when it refers to the text
+  // waited for; the printer side takes the blocks handed on, or drops them
+  // once stopped, so the wait always ends.
+  void wait_released(std::size_t hold) override {
+    std::unique_lock lock(mutex_);
+    while (!released_by(hold)) {
+      if (filling().first_hold != 0 && filling().first_hold <= hold) {
+        lock.unlock();
+        hand_on();
+        lock.lock();
+      } else {
+        free_.wait(lock);
+      }
+    }
   }
 
   // Commands longer than a block (none that the converter makes) go as
   // several, one after the other, which the job takes as one.
   bool commands(std::span<const std::uint8_t> bytes) override {
     while (!stopped()) {
-      if (filling().marks.size() == kBlockMarks || filling().used == kBlockBytes ||
-          (bytes.size() > kBlockBytes - filling().used && filling().used != 0))
-        hand_on();
-      Block& b = filling();
+      if (filling().used != 0 && bytes.size() > kBlockBytes - filling().used) hand_on();
+      Block& b = room();
       const std::size_t n = std::min(bytes.size(), kBlockBytes - b.used);
-      b.marks.push_back({b.used, n, Kind::kCommands});
-      if (n != 0) std::memcpy(b.bytes.get() + b.used, bytes.data(), n);
+      std::uint8_t* const to = b.bytes.get() + b.used;
+      if (n != 0) std::memcpy(to, bytes.data(), n);
+      b.marks.push_back({to, n, 0, Kind::kCommands});
       b.used += n;
+      b.weight += n;
       bytes = bytes.subspan(n);
       if (bytes.empty()) return true;
     }
@@ -234,7 +274,7 @@ class TextJob::Relay final : public TextConverter::Output {
     _mm_sfence();  // the text copied streaming
     {
       const std::lock_guard lock(mutex_);
-      if (filling().used != 0 || !filling().marks.empty()) ++handed_;
+      if (!filling().marks.empty()) ++handed_;
       finished_ = true;
     }
     ready_.notify_one();
@@ -243,29 +283,65 @@ class TextJob::Relay final : public TextConverter::Output {
   }
 
  private:
-  enum class Kind : std::uint8_t { kBegin, kPageDone, kCommands };
+  enum class Kind : std::uint8_t { kText, kBegin, kPageDone, kCommands };
   struct Mark {
-    std::size_t at;     // offset in the block's bytes
-    std::size_t value;  // the page's number; the commands' length
+    const std::uint8_t* data;  // the text's or the commands' bytes
+    std::size_t size;          // their length; the page's number
+    std::size_t hold;          // of text held; 0: in the block's bytes
     Kind kind;
   };
   struct Block {
     std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t used = 0;
+    std::size_t used = 0;        // of `bytes`
+    std::size_t weight = 0;      // the bytes of the text and commands marked
+    std::size_t first_hold = 0;  // of the first text held that it refers to; 0: none
     std::vector<Mark> marks;
   };
   static constexpr std::size_t kBlocks = 4;
   static constexpr std::size_t kBlockBytes = 256 * 1024;
   static constexpr std::size_t kBlockMarks = 1024;
+  // The text, copied or held, after which a block is handed on: large
+  // enough for the job's conversion to share it out, small enough that the
+  // text held is soon released.
+  static constexpr std::size_t kBlockText = 128 * 1024;
 
   // The block the caller's side fills: always one the printer side is not
   // taking.
   Block& filling() { return blocks_[handed_ % kBlocks]; }
 
-  void mark(Kind kind, std::size_t value) {
+  // The block being filled, handed on first when it has no room for
+  // another mark or marks a block's worth of text.
+  Block& room() {
+    if (filling().marks.size() == kBlockMarks || filling().weight >= kBlockText) hand_on();
+    return filling();
+  }
+
+  static void add_text(Block& b, const std::uint8_t* data, std::size_t n, std::size_t hold) {
+    if (n == 0) return;
+    Mark* const last = b.marks.empty() ? nullptr : &b.marks.back();
+    if (last != nullptr && last->kind == Kind::kText && last->hold == hold && last->data + last->size == data) {
+      last->size += n;
+    } else {
+      b.marks.push_back({data, n, hold, Kind::kText});
+    }
+  }
+
+  void mark(const Mark& m) {
     if (stopped()) return;
-    if (filling().marks.size() == kBlockMarks) hand_on();
-    filling().marks.push_back({filling().used, value, kind});
+    room().marks.push_back(m);
+  }
+
+  // Whether the printer side is done with the text held up to `hold`: it
+  // has fed text held later, or the blocks it has not taken refer to none
+  // of it (the holds grow from block to block). Under the lock, on the
+  // caller's thread, which alone writes the blocks.
+  bool released_by(std::size_t hold) const {
+    if (hold < fed_hold_) return true;
+    for (std::size_t n = taken_; n <= handed_; ++n) {
+      const std::size_t first = blocks_[n % kBlocks].first_hold;
+      if (first != 0) return hold < first;
+    }
+    return true;
   }
 
   // Hands the block filled to the printer side and waits until the next
@@ -279,6 +355,8 @@ class TextJob::Relay final : public TextConverter::Output {
     free_.wait(lock, [this] { return handed_ - taken_ < kBlocks; });
     Block& b = filling();
     b.used = 0;
+    b.weight = 0;
+    b.first_hold = 0;
     b.marks.clear();
   }
 
@@ -300,35 +378,64 @@ class TextJob::Relay final : public TextConverter::Output {
 
   void stop() { stopped_.store(true, std::memory_order_release); }
 
+  // Text held up to `hold` was fed: what was held before is no longer read.
+  void fed(std::size_t hold) {
+    {
+      const std::lock_guard lock(mutex_);
+      fed_hold_ = hold;
+    }
+    free_.notify_one();
+  }
+
   // One block to the printer side, in order: the text between the marks
-  // that cut it (the job begun, commands, the block's end) in one call, the
-  // pages that end within it told right after that call. Anything the
+  // that cut it (the job begun, commands, the block's end) in as few calls
+  // as it lies in pieces (one, but for text held apart from the block's
+  // bytes), the pages that end within it told right after. Anything the
   // printer side throws stops it and is thrown again by finish().
   void take(const Block& b) {
     try {
-      std::size_t at = 0;
-      std::size_t told = 0;  // the marks before this one are done
-      const auto cut = [&](std::size_t to, std::size_t mark) {
-        if (to > at && !printer_.text({b.bytes.get() + at, to - at})) stop();
-        at = to;
+      std::span<const std::uint8_t> text;  // not yet fed
+      std::size_t hold = 0;                // the last hold of its text held
+      std::size_t told = 0;                // the marks before this one are done
+      const auto feed = [&]() {
+        if (!text.empty() && !printer_.text(text)) stop();
+        text = {};
+        if (hold != 0) fed(std::exchange(hold, 0));
+        return !stopped();
+      };
+      const auto cut = [&](std::size_t mark) {
+        if (!feed()) return false;
         for (; told < mark && !stopped(); ++told) {
-          if (b.marks[told].kind == Kind::kPageDone) printer_.page_done(b.marks[told].value);
+          if (b.marks[told].kind == Kind::kPageDone) printer_.page_done(b.marks[told].size);
         }
+        told = mark + 1;
         return !stopped();
       };
       for (std::size_t i = 0; i < b.marks.size(); ++i) {
         const Mark& m = b.marks[i];
-        if (m.kind == Kind::kPageDone) continue;
-        if (!cut(m.at, i)) return;
-        told = i + 1;
-        if (m.kind == Kind::kBegin) {
-          printer_.begin();
-        } else {
-          if (!printer_.commands({b.bytes.get() + m.at, m.value})) return stop();
-          at = m.at + m.value;
+        switch (m.kind) {
+          case Kind::kPageDone:
+            break;
+          case Kind::kText:
+            if (text.data() + text.size() == m.data) {
+              text = {text.data(), text.size() + m.size};
+            } else {
+              if (!feed()) return;
+              text = {m.data, m.size};
+            }
+            if (m.hold != 0) hold = m.hold;
+            break;
+          case Kind::kBegin:
+            if (!cut(i)) return;
+            printer_.begin();
+            break;
+          case Kind::kCommands:
+            if (!cut(i)) return;
+            if (!printer_.commands({m.data, m.size})) return stop();
+            break;
         }
       }
-      cut(b.used, b.marks.size());
+      cut(b.marks.size());
     } catch (...) {
       failure_ = std::current_exception();
       stop();
@@ -339,9 +446,10 @@ class TextJob::Relay final : public TextConverter::Output {
   Block blocks_[kBlocks];
   std::mutex mutex_;
   std::condition_variable ready_;  // a block handed on, or the end
-  std::condition_variable free_;   // a block taken
+  std::condition_variable free_;   // a block taken, or text held fed
   std::size_t handed_ = 0;         // blocks handed on; the next one is being filled
   std::size_t taken_ = 0;          // blocks taken (or dropped) by the printer side
+  std::size_t fed_hold_ = 0;       // the hold of the text held fed last
   bool finished_ = false;          // every block is handed on
   bool abandoned_ = false;         // the job goes without finishing
   std::atomic<bool> stopped_ = false;
@@ -364,7 +472,8 @@ std::size_t default_workers() {
   return processors < 4 ? 0 : std::min<std::size_t>(processors / 2, 4);
 }
 
-TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue) {
+TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue,
+                                           std::size_t held) {
   TextConverter::Settings s;
   s.encoding = text.encoding;
   s.pages = text.pages;
@@ -375,6 +484,7 @@ TextConverter::Settings converter_settings(const TextSettings& text, std::span<c
   s.workers = text.workers ? *text.workers : default_workers();
   s.chunk = text.chunk;
   s.carry = text.carry;
+  s.held = held;
   return s;
 }
 
@@ -385,10 +495,12 @@ TextJob::TextJob(const TextSettings& settings, PrinterOut& out, PageDone page_do
     : printer_(std::make_unique<Printer>(settings, out, std::move(page_done), program_name, prefix, err)),
       relay_(settings.printer_thread ? Relay::start(*printer_) : nullptr),
       prologue_(prologue_of(printer_->settings())),
-      converter_(converter_settings(settings, prologue_),
+      converter_(converter_settings(settings, prologue_, relay_ ? Relay::kHeldChunks : 0),
                  relay_ ? static_cast<TextConverter::Output&>(*relay_) : *printer_) {}
 
-TextJob::~TextJob() = default;
+// The relay's thread is joined before the converter goes, whose chunks
+// the relay's blocks may refer to.
+TextJob::~TextJob() { relay_.reset(); }
 
 bool TextJob::feed(std::span<const std::uint8_t> bytes) {
   if (relay_ && relay_->stopped()) return false;

@@ -475,21 +475,63 @@ TEST(PrinterThread, PagesToldAfterTheirBytesWithinABlock) {
 
 // An output that fails while workers scan ahead: the job stops as it does
 // without them, nothing written after the failure, the failure told once.
+// Text with characters to draw on every line, which the job's converter
+// converts itself, and text without, whose chunks the workers convert and
+// the printer side reads where they lie.
 TEST(Workers, FailingOutputStopsTheJob) {
-  static const std::string text = mixed_text(6u << 20);
+  static const std::string drawn = mixed_text(6u << 20);
+  static const std::string plain = edge_text(6u << 20, false);
   TextSettings s;
   s.workers = 3;
   s.chunk = 4096;
   for (const std::size_t limit : {std::size_t{0}, std::size_t{300} << 10, std::size_t{3} << 20}) {
-    SCOPED_TRACE(testing::Message() << "limit " << limit);
     for (const bool thread : {false, true}) {
-      int calls_after = -1;
-      const Printed p = print(text, s, thread, 64 * 1024, limit, &calls_after);
-      EXPECT_EQ(p.status, 1);
-      EXPECT_EQ(p.messages, "kanaprint: Input/output error\n");
-      EXPECT_EQ(calls_after, 0);
-      EXPECT_LE(p.bytes.size(), limit);
-      EXPECT_LT(p.fed, limit + (8u << 20));
+      for (const bool font : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit << (thread ? ", thread" : "") << (font ? ", drawn" : ""));
+        int calls_after = -1;
+        const Printed p = print(font ? drawn : plain, s, thread, 64 * 1024, limit, &calls_after, font);
+        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.messages, "kanaprint: Input/output error\n");
+        EXPECT_EQ(calls_after, 0);
+        EXPECT_LE(p.bytes.size(), limit);
+        EXPECT_LT(p.fed, limit + (8u << 20));
+      }
+    }
+  }
+}
+
+// A printer side that stops (its pages' callback throws) while its blocks
+// refer to the workers' text, however many chunks they refer to: finish()
+// throws what it threw, and a job that goes without finish() joins its
+// threads; neither waits for ever.
+TEST(Workers, APrinterSideThatStopsLetsTheTextGo) {
+  static const std::string text = edge_text(4u << 20, false);
+  const auto all = bytes_of(text);
+  for (const std::size_t chunk : {std::size_t{61}, std::size_t{4096}, std::size_t{64} * 1024}) {
+    SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+    TextSettings s;
+    s.workers = 3;
+    s.chunk = chunk;
+    for (const std::size_t page : {std::size_t{1}, std::size_t{40}}) {
+      std::string bytes;
+      MemoryFile err;
+      PrinterOut out(append_to(bytes));
+      TextJob job(
+          s, out,
+          [page](std::size_t done, int) {
+            if (done == page) throw std::runtime_error("page");
+          },
+          "kanaprint", "", err.get());
+      for (std::size_t at = 0; at < all.size() && job.feed(all.subspan(at, std::min<std::size_t>(4096, all.size() - at)));)
+        at += 4096;
+      EXPECT_THROW(job.finish(), std::runtime_error);
+    }
+    for (const std::size_t fed : {std::size_t{100} << 10, all.size()}) {
+      std::string bytes;
+      MemoryFile err;
+      PrinterOut out(append_to(bytes));
+      TextJob job(s, out, nullptr, "kanaprint", "", err.get());
+      job.feed(all.first(fed));
     }
   }
 }
