@@ -459,17 +459,19 @@ class TextJob::Relay final : public TextConverter::Output {
 
 namespace {
 
-// Workers for the processors the job may run on: half of them, as the
-// converter's thread, the printer side's and the reader's need the rest,
-// and no more than four, which keep up with them; none on fewer than four,
-// where a worker only adds its copies to the converter's time.
+// Workers for the processors the job may run on: half of them, rounded
+// up, as the converter's thread, the printer side's two and the reader's
+// need the rest but are not always busy, and no more than six, beyond which
+// the converter's thread and the printer side's bound the time; none on
+// fewer than four, where a worker only adds its copies to the converter's
+// time.
 std::size_t default_workers() {
   std::size_t processors = std::thread::hardware_concurrency();
 #ifdef __linux__
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&set));
 #endif
-  return processors < 4 ? 0 : std::min<std::size_t>(processors / 2, 4);
+  return processors < 4 ? 0 : std::min<std::size_t>((processors + 1) / 2, 6);
 }
 
 TextConverter::Settings converter_settings(const TextSettings& text, std::span<const std::uint8_t> prologue,
