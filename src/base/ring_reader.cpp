@@ -2,7 +2,9 @@
 // The ring of buffers read on a thread of its own, and the reads in turn.
 #include "base/ring_reader.h"
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <new>
@@ -122,6 +124,51 @@ bool is_regular_file(std::FILE* f) {
   struct stat st {};
   const int fd = fileno(f);
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+DescriptorRead read_descriptor(int fd, std::span<std::uint8_t> to, int wake) {
+  DescriptorRead r;
+  bool wait = wake >= 0;
+  while (r.got < to.size()) {
+    if (wait) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+      const int ready = poll(fds, wake >= 0 ? 2 : 1, -1);
+      if (ready < 0 && errno != EINTR) {
+        r.error = errno;
+        r.end = true;
+        return r;
+      }
+      if (ready <= 0) continue;
+      if (fds[1].revents != 0 && wake >= 0) {
+        r.woken = true;
+        return r;
+      }
+      wait = wake >= 0;
+    }
+    const ssize_t n = ::read(fd, to.data() + r.got, to.size() - r.got);
+    if (n > 0) {
+      r.got += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      r.end = true;
+      return r;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait = true;
+    } else if (errno != EINTR) {
+      r.error = errno;
+      r.end = true;
+      return r;
+    }
+  }
+  return r;
+}
+
+int read_descriptor_blocks(int fd, BlockTaker taker) {
+  alignas(4096) std::uint8_t block[kReadBlockSize];  // on a page, as in read_in_turn()
+  for (;;) {
+    const DescriptorRead r = read_descriptor(fd, block);
+    if (r.got != 0 && !taker.take(taker.context, {block, r.got})) return 0;
+    if (r.end) return r.error;
+  }
 }
 
 int read_blocks(std::FILE* in, BlockTaker taker, ReadRing ring) {

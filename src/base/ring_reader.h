@@ -84,6 +84,37 @@ class RingReader {
 // Whether `f` reads a regular file.
 bool is_regular_file(std::FILE* f);
 
+// What read_descriptor() read.
+struct DescriptorRead {
+  std::size_t got = 0;  // bytes read
+  int error = 0;        // the error number of a read that failed, which ends the input
+  bool end = false;     // the input ended (or failed)
+  bool woken = false;   // `wake` became readable first
+};
+
+// Reads the descriptor `fd` (a pipe, a terminal, a socket) into `to` until
+// it is full or the input ends or fails. A read interrupted by a signal is
+// made again; a descriptor that would block (O_NONBLOCK) is waited for in
+// poll(2). With `wake` (a descriptor, else -1) every read is waited for in
+// poll(2) on both, so that a read of an input that never ends can be given
+// up: once `wake` is readable, this returns with what it read.
+DescriptorRead read_descriptor(int fd, std::span<std::uint8_t> to, int wake = -1);
+
+// Hands the text of the descriptor `fd` to `taker` in blocks of
+// kReadBlockSize bytes (read_descriptor()), to its end or until the taker
+// takes no more. Returns the error number of a read that failed (the
+// bytes before it handed on), or 0.
+int read_descriptor_blocks(int fd, BlockTaker taker);
+
+template <class Take>
+int read_descriptor_blocks(int fd, Take&& take) {
+  using T = std::remove_reference_t<Take>;
+  return read_descriptor_blocks(fd, BlockTaker{[](void* context, std::span<const std::uint8_t> block) {
+                                                 return static_cast<bool>((*static_cast<T*>(context))(block));
+                                               },
+                                               const_cast<void*>(static_cast<const void*>(&take))});
+}
+
 // Hands the text of `in` to `taker` block by block, to its end or until the
 // taker takes no more: through a RingReader on `ring` for a regular file (when its
 // thread can be started), else in reads of kReadBlockSize bytes in turn.

@@ -18,6 +18,8 @@
 #include "text/text_converter.h"
 
 #include <emmintrin.h>  // SSE2, part of every x86-64 processor
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -31,6 +33,7 @@
 #include <thread>
 
 #include "base/bytes.h"
+#include "base/ring_reader.h"
 #include "printer/page_layout.h"
 #include "text/detect.h"
 #include "text/plain.h"
@@ -415,15 +418,25 @@ class TextConverter::Chunks {
 
   // A thread that reads `in` from where it stands straight into the
   // slots from the one being filled on, a chunk's size into each after
-  // its room, each slot once it is free. False when it cannot be started.
+  // its room, each slot once it is free. A stream that is not a regular
+  // file is read through its descriptor (read_descriptor()), whose reads
+  // stop_reading() can wake from. False when it cannot be started.
   bool start_reading(std::FILE* in) {
     read_ = filled_;
     read_end_ = false;
     read_stop_ = false;
     read_error_ = 0;
+    int fd = -1;
+    if (!is_regular_file(in)) {
+      fd = fileno(in);
+      if (fd < 0) return false;
+      wake_ = eventfd(0, EFD_CLOEXEC);
+      if (wake_ < 0) return false;
+    }
     try {
-      reader_ = std::thread([this, in] { read(in); });
+      reader_ = std::thread([this, in, fd] { fd < 0 ? read(in) : read(fd); });
     } catch (const std::system_error&) {
+      close_wake();
       return false;
     }
     return true;
@@ -438,7 +451,15 @@ class TextConverter::Chunks {
       read_stop_ = true;
     }
     read_changed_.notify_all();
+    if (wake_ >= 0) {
+      // An eventfd's counter takes it at once; a signal is the one thing
+      // that could interrupt it.
+      const std::uint64_t one = 1;
+      while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+      }
+    }
     reader_.join();
+    close_wake();
     return read_error_;
   }
 
@@ -477,6 +498,19 @@ class TextConverter::Chunks {
   // The reader's thread: the next slot waits until the converter released
   // what it held; a read that comes short is the last.
   void read(std::FILE* in) {
+    read_slots([this, in](Slot& s) {
+      const std::size_t got = std::fread(s.buffer.get() + room_, 1, chunk_, in);
+      const bool last = got != chunk_;
+      return DescriptorRead{got, last && std::ferror(in) ? (errno != 0 ? errno : EIO) : 0, last, false};
+    });
+  }
+  // The same from a descriptor, each slot filled by as many reads as it
+  // takes, until the input ends or stop_reading() wakes it.
+  void read(int fd) {
+    read_slots([this, fd](Slot& s) { return read_descriptor(fd, {s.buffer.get() + room_, chunk_}, wake_); });
+  }
+  template <class Fill>
+  void read_slots(Fill fill) {
     for (std::size_t n = read_;; ++n) {
       {
         std::unique_lock lock(mutex_);
@@ -488,21 +522,25 @@ class TextConverter::Chunks {
         if (read_stop_) return;
       }
       Slot& s = slot(n);
-      const std::size_t got = std::fread(s.buffer.get() + room_, 1, chunk_, in);
-      const bool last = got != chunk_;
-      const int error = last && std::ferror(in) ? (errno != 0 ? errno : EIO) : 0;
+      const DescriptorRead r = fill(s);
+      if (r.woken) return;
       bool wake = false;
       {
         const std::lock_guard lock(mutex_);
-        s.got = got;
+        s.got = r.got;
         read_ = n + 1;
-        read_end_ = last;
-        read_error_ = error;
+        read_end_ = r.end;
+        read_error_ = r.error;
         wake = taker_waits_;
       }
       if (wake) read_changed_.notify_all();
-      if (last) return;
+      if (r.end) return;
     }
+  }
+
+  void close_wake() {
+    if (wake_ >= 0) ::close(wake_);
+    wake_ = -1;
   }
 
   // A worker's own memory, which its scans write and the slot takes a
@@ -629,6 +667,7 @@ class TextConverter::Chunks {
   bool read_stop_ = false;
   bool reader_waits_ = false;
   bool taker_waits_ = false;
+  int wake_ = -1;  // an eventfd that stop_reading() makes readable, for a reader of a descriptor
   std::thread reader_;
 };
 

@@ -136,14 +136,18 @@ class TextConverter {
   // The next bytes of the text. False once nothing more is taken: the text
   // was refused, or the output takes no more.
   bool feed(std::span<const std::uint8_t> bytes);
-  // The rest of the regular file `in`, from where it stands, read on a
-  // thread of its own straight into the chunks that the workers take, to
-  // its end, a failed read, or a converter that takes no more (the output
-  // failed, or the text is past the last page chosen); the thread is
-  // joined before this returns. Returns the error number of a read that
+  // The rest of `in`, from where it stands, read on a thread of its own
+  // straight into the chunks that the workers take, to its end, a failed
+  // read, or a converter that takes no more (the output failed, or the
+  // text is past the last page chosen); the thread is joined before this
+  // returns. A stream that is not a regular file (a pipe) is read through
+  // its descriptor, each chunk filled by as many reads as it takes, which
+  // the converter can wake from when it stops: the stream must hold none
+  // of its bytes in its buffer. Returns the error number of a read that
   // failed (the bytes before it taken), or 0; none when the converter
   // takes no chunks (no workers, the encoding not told yet) or no thread
-  // can be had, and then nothing was read.
+  // can be had (or no descriptor to wake its reads from), and then
+  // nothing was read.
   std::optional<int> read_chunks(std::FILE* in);
   // The end of the text: the last page is done.
   void finish();

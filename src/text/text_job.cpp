@@ -509,10 +509,20 @@ bool TextJob::feed(std::span<const std::uint8_t> bytes) {
   return converter_.feed(bytes);
 }
 
-// The bytes the ring reader read ahead of those fed are read again.
+// The bytes the ring reader read ahead of those fed are read again. Any
+// other stream is read through its descriptor, which nothing reads ahead.
 int TextJob::read(std::FILE* in) {
   const auto feed_block = [this](std::span<const std::uint8_t> block) { return feed(block); };
-  const off_t start = is_regular_file(in) ? ftello(in) : -1;
+  if (!is_regular_file(in)) {
+    const int fd = fileno(in);
+    if (fd < 0) return read_blocks(in, feed_block, kTextReadRing);
+    const int error = read_descriptor_blocks(
+        fd, [this](std::span<const std::uint8_t> block) { return feed(block) && !converter_.takes_chunks(); });
+    if (error != 0 || !converter_.takes_chunks() || (relay_ && relay_->stopped())) return error;
+    if (const std::optional<int> read = converter_.read_chunks(in)) return *read;
+    return read_descriptor_blocks(fd, feed_block);
+  }
+  const off_t start = ftello(in);
   if (start < 0) return read_blocks(in, feed_block, kTextReadRing);
   off_t fed = 0;
   const int error = read_blocks(

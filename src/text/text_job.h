@@ -86,9 +86,11 @@ class TextJob {
   // is refused, the output failed, or memory ran out).
   bool feed(std::span<const std::uint8_t> bytes);
   // The text of `in`, from where it stands to its end or until the job
-  // takes no more, fed as read_blocks() reads it; once the encoding is
-  // told, the rest of a regular file is read by a thread of its own
-  // straight into the chunks that the workers take. Returns the error
+  // takes no more, fed as read_blocks() reads a regular file; any other
+  // stream with a descriptor (a pipe) is read through that descriptor,
+  // from where it stands: the stream must hold none of its bytes in its
+  // buffer. Once the encoding is told, the rest is read by a thread of its
+  // own straight into the chunks that the workers take. Returns the error
   // number of a read that failed (the bytes before it fed), or 0.
   int read(std::FILE* in);
   // Ends the job, closes the output, and returns 0 when it printed, else

@@ -8,14 +8,20 @@
 // without, wherever the chunks' edges fall.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -624,6 +630,33 @@ TEST(Workers, ReadingAFileIsFeedingItsText) {
   }
 }
 
+// The job reading `in`, whose descriptor from page 3 on is one that
+// cannot be read: the error is returned and the job fails, with the pages
+// before it printed in order, and not all of them.
+void expect_read_fails_from_page_3(const TextSettings& s, std::FILE* in) {
+  std::string bytes;
+  std::vector<std::size_t> pages;
+  MemoryFile err;
+  PrinterOut out(append_to(bytes));
+  const File unreadable(std::fopen("/dev/null", "w"));
+  {
+    TextJob job(
+        s, out,
+        [&](std::size_t page, int) {
+          pages.push_back(page);
+          if (page == 3) {
+            ASSERT_GE(dup2(fileno(unreadable.get()), fileno(in)), 0);
+          }
+        },
+        "kanaprint", "", err.get());
+    EXPECT_EQ(job.read(in), EBADF);
+    EXPECT_EQ(job.finish(EBADF), 1);
+  }
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_LT(pages.size(), 1000u);
+  for (std::size_t i = 0; i < pages.size(); ++i) ASSERT_EQ(pages[i], i + 1);
+}
+
 // A read that fails midway ends the text there: the error is returned and
 // the job fails, with the pages before it printed. What the job's side
 // throws comes out of read(), the reader joined.
@@ -633,31 +666,12 @@ TEST(Workers, AFailedReadOrAThrowEndsTheReading) {
   s.workers = 3;
   s.chunk = 4096;
   s.printer_thread = false;
-  std::string bytes;
-  std::vector<std::size_t> pages;
-  MemoryFile err;
   const File file = file_of(text);
-  {
-    PrinterOut out(append_to(bytes));
-    // From page 3 on, the file's descriptor is one that cannot be read.
-    const File unreadable(std::fopen("/dev/null", "w"));
-    TextJob job(
-        s, out,
-        [&](std::size_t page, int) {
-          pages.push_back(page);
-          if (page == 3) {
-            ASSERT_GE(dup2(fileno(unreadable.get()), fileno(file.get())), 0);
-          }
-        },
-        "kanaprint", "", err.get());
-    EXPECT_EQ(job.read(file.get()), EBADF);
-    EXPECT_EQ(job.finish(EBADF), 1);
-  }
-  ASSERT_GE(pages.size(), 3u);
-  EXPECT_LT(pages.size(), 1000u);
-  for (std::size_t i = 0; i < pages.size(); ++i) ASSERT_EQ(pages[i], i + 1);
+  expect_read_fails_from_page_3(s, file.get());
 
   const File again = file_of(text);
+  std::string bytes;
+  MemoryFile err;
   PrinterOut out(append_to(bytes));
   TextJob job(
       s, out,
@@ -692,6 +706,166 @@ TEST(Workers, ReadingStopsWithTheJob) {
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.pages.size(), 2u);
   EXPECT_LT(p.fed, 8u << 20);
+}
+
+// A pipe whose writer thread writes `text` in pieces of the sizes in
+// `pieces` in turn, pausing after every 16th, and then, held open, keeps
+// its end open until done() (or, so that a job that hangs fails rather
+// than hangs the test, 20 s). Writes to a pipe whose reader went fail,
+// and end the writing.
+class PipeFeed {
+ public:
+  PipeFeed(std::string text, std::vector<std::size_t> pieces, bool pause, bool nonblocking, bool held_open)
+      : text_(std::move(text)) {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    if (nonblocking) {
+      EXPECT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    }
+    in_.reset(fdopen(fds[0], "rb"));
+    writer_ = std::thread([this, fd = fds[1], pieces = std::move(pieces), pause, held_open] {
+      std::size_t at = 0;
+      for (std::size_t n = 0; at < text_.size(); ++n) {
+        const std::size_t size = std::min(pieces[n % pieces.size()], text_.size() - at);
+        const ssize_t put = write(fd, text_.data() + at, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+        if (pause && n % 16 == 15) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (held_open) {
+        std::unique_lock lock(mutex_);
+        timed_out_ = !changed_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; });
+      }
+      close(fd);
+    });
+  }
+  ~PipeFeed() {
+    done();
+    in_.reset();  // a writer still writing fails
+    if (writer_.joinable()) writer_.join();
+  }
+  std::FILE* in() const { return in_.get(); }
+  void done() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+  }
+  // The writer gave up waiting for done(); the pipe is closed.
+  bool timed_out() {
+    in_.reset();
+    done();
+    writer_.join();
+    return timed_out_;
+  }
+
+ private:
+  std::string text_;
+  File in_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  bool timed_out_ = false;
+  std::thread writer_;
+};
+
+// A write to a pipe whose reader went fails rather than ends the test.
+struct NoSigpipe {
+  struct sigaction before {};
+  NoSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+  }
+  ~NoSigpipe() { sigaction(SIGPIPE, &before, nullptr); }
+};
+
+// A pipe read by a thread of its own into the workers' chunks, whatever
+// its writer writes at a time and however it pauses, and a non-blocking
+// one: the job is the job fed the text with no workers.
+TEST(Workers, ReadingAPipeIsFeedingItsText) {
+  struct PipeCase {
+    const char* name;
+    std::string text;
+    std::optional<Encoding> encoding;
+    std::vector<std::size_t> pieces;
+    bool pause = false;
+    bool nonblocking = false;
+  };
+  const std::vector<std::size_t> odd = {1, 7, 4093, 65537, 3, 20000, 4097};
+  const PipeCase cases[] = {
+      {"AByteAtATime", edge_text(96 * 1024, false), std::nullopt, {1}, true},
+      {"OddPiecesUtf8Told", edge_text(600 * 1024, false), std::nullopt, odd, true},
+      {"OddPiecesEuc", edge_text(600 * 1024, true), Encoding::kEucJp, odd, true},
+      {"Nonblocking", edge_text(600 * 1024, false), std::nullopt, odd, true, true},
+      {"WholeWrites", mixed_text(2u << 20), std::nullopt, {1u << 20}},
+      {"OneLine", "\xE6\xBC\xA2\xE5\xAD\x97 kanji\n", Encoding::kUtf8, {1}},
+      {"ClosedAtOnce", "", std::nullopt, {1}},
+      {"ClosedAtOnceEncodingNamed", "", Encoding::kEucJp, {1}},
+  };
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextSettings s;
+    s.encoding = c.encoding;
+    s.workers = 0;
+    const Printed fed = print(c.text, s, true, kWhole);
+    s.workers = 3;
+    s.chunk = 4096;
+    s.carry = 64;
+    PipeFeed pipe(c.text, c.pieces, c.pause, c.nonblocking, false);
+    const Printed read = print(c.text, s, true, kWhole, kWhole, nullptr, true, pipe.in());
+    EXPECT_EQ(read.read_error, 0);
+    expect_same(fed, read, 0);
+  }
+}
+
+// A job that takes no more (its output failed, or past the last page
+// chosen) ends while its pipe's writer, silent after the text it wrote,
+// keeps the pipe open; a read that fails midway ends the text there with
+// its error.
+TEST(Workers, ReadingAPipeStopsWithTheJob) {
+  const NoSigpipe no_sigpipe;
+  static const std::string text = mixed_text(4u << 20);
+  TextSettings s;
+  s.workers = 3;
+  s.chunk = 4096;
+  for (const bool thread : {false, true}) {
+    SCOPED_TRACE(thread ? "printer thread" : "one thread");
+    PipeFeed pipe(text.substr(0, 1u << 20), {65536}, false, false, true);
+    int calls_after = -1;
+    const Printed p = print(text, s, thread, kWhole, 300 << 10, &calls_after, true, pipe.in());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.messages, "kanaprint: Input/output error\n");
+    EXPECT_EQ(calls_after, 0);
+    EXPECT_FALSE(pipe.timed_out());
+  }
+  // The writer writes 256 KiB and falls silent, while the job, reading
+  // ahead in chunks of 64 KiB, stops before their end: its output fails,
+  // or the text is past the last page chosen. The reader, which read
+  // them all, waits for more.
+  const std::string written = text.substr(0, 256 * 1024);
+  s.chunk = 64 * 1024;
+  {
+    PipeFeed pipe(written, {4096}, false, false, true);
+    const Printed p = print(written, s, false, kWhole, 64 << 10, nullptr, true, pipe.in());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_FALSE(pipe.timed_out());
+  }
+  {
+    s.pages = {{1, 20}};
+    PipeFeed pipe(written, {4096}, false, false, true);
+    const Printed p = print(written, s, true, kWhole, kWhole, nullptr, true, pipe.in());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.pages.size(), 20u);
+    EXPECT_FALSE(pipe.timed_out());
+    s.pages.clear();
+  }
+  s.chunk = 4096;
+  s.printer_thread = false;
+  PipeFeed pipe(text, {65536}, false, false, false);
+  expect_read_fails_from_page_3(s, pipe.in());
 }
 
 }  // namespace
