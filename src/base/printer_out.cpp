@@ -15,19 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ring_reader.h"
+
 namespace kanaprint {
-namespace {
-
-// Enlarges the buffer of a pipe to `size` bytes. A refusal (a size over the
-// system's limit for this user) leaves the pipe as it was, which only costs
-// more writes.
-void enlarge_pipe(int fd, int size) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
-  if (fcntl(fd, F_GETPIPE_SZ) < size) fcntl(fd, F_SETPIPE_SZ, size);
-}
-
-}  // namespace
 
 PrinterOut::PrinterOut(int fd, bool owned)
     : fd_(fd), owned_(owned), buffer_(static_cast<std::uint8_t*>(std::malloc(kCapacity))) {

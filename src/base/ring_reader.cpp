@@ -2,6 +2,7 @@
 // The ring of buffers read on a thread of its own, and the reads in turn.
 #include "base/ring_reader.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,12 @@ bool is_regular_file(std::FILE* f) {
   struct stat st {};
   const int fd = fileno(f);
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void enlarge_pipe(int fd, int size) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  if (fcntl(fd, F_GETPIPE_SZ) < size) fcntl(fd, F_SETPIPE_SZ, size);
 }
 
 DescriptorRead read_descriptor(int fd, std::span<std::uint8_t> to, int wake) {

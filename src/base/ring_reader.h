@@ -84,6 +84,12 @@ class RingReader {
 // Whether `f` reads a regular file.
 bool is_regular_file(std::FILE* f);
 
+// Enlarges the buffer of the pipe `fd` (either end) to `size` bytes; any
+// other descriptor is left alone. A refusal (a size over the system's
+// limit for this user) leaves the pipe as it was, which only costs more
+// reads and writes, each side waiting for the other more often.
+void enlarge_pipe(int fd, int size);
+
 // What read_descriptor() read.
 struct DescriptorRead {
   std::size_t got = 0;  // bytes read

@@ -36,6 +36,10 @@
 namespace kanaprint::text {
 namespace {
 
+// The buffer a pipe read from is asked for: its writer then writes on
+// while the reader is away, and each waits for the other less often.
+constexpr int kPipeSize = 1024 * 1024;
+
 // A line spacing or width that the set-up sequence's truncations must not
 // round down past the value meant: one part in 2^40 over it.
 constexpr double kLean = 1 + 0x1p-40;
@@ -516,6 +520,7 @@ int TextJob::read(std::FILE* in) {
   if (!is_regular_file(in)) {
     const int fd = fileno(in);
     if (fd < 0) return read_blocks(in, feed_block, kTextReadRing);
+    enlarge_pipe(fd, kPipeSize);
     const int error = read_descriptor_blocks(
         fd, [this](std::span<const std::uint8_t> block) { return feed(block) && !converter_.takes_chunks(); });
     if (error != 0 || !converter_.takes_chunks() || (relay_ && relay_->stopped())) return error;
