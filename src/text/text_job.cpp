@@ -301,13 +301,12 @@ class TextJob::Relay final : public TextConverter::Output {
     std::size_t first_hold = 0;  // of the first text held that it refers to; 0: none
     std::vector<Mark> marks;
   };
-  static constexpr std::size_t kBlocks = 4;
-  static constexpr std::size_t kBlockBytes = 256 * 1024;
+  static constexpr std::size_t kBlocks = 8;
+  // The bytes a block holds, and the text, copied or held, after which it
+  // is handed on: enough for the job's conversion to share it out, little
+  // enough that the text held is soon released.
+  static constexpr std::size_t kBlockBytes = 128 * 1024;
   static constexpr std::size_t kBlockMarks = 1024;
-  // The text, copied or held, after which a block is handed on: large
-  // enough for the job's conversion to share it out, small enough that the
-  // text held is soon released.
-  static constexpr std::size_t kBlockText = 128 * 1024;
 
   // The block the caller's side fills: always one the printer side is not
   // taking.
@@ -316,7 +315,7 @@ class TextJob::Relay final : public TextConverter::Output {
   // The block being filled, handed on first when it has no room for
   // another mark or marks a block's worth of text.
   Block& room() {
-    if (filling().marks.size() == kBlockMarks || filling().weight >= kBlockText) hand_on();
+    if (filling().marks.size() == kBlockMarks || filling().weight >= kBlockBytes) hand_on();
     return filling();
   }
 

@@ -68,7 +68,7 @@ class TextJob {
   // begins. With TextSettings::printer_thread it is told on the printer
   // side's thread after the page's bytes went to the output, with those of
   // the text after it up to the end of the piece the printer side takes at
-  // a time (a quarter of a megabyte at most, or the next printer command).
+  // a time (about 128 KiB of text, or up to the next printer command).
   using PageDone = std::function<void(std::size_t page, int copies)>;
 
   // Writes to `out`, which finish() closes; with

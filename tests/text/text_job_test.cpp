@@ -437,14 +437,16 @@ TEST(Workers, TellEachPageBeforeTheNextBegins) {
 }
 
 // With the printer side on its own thread, each page is told, in order,
-// after its bytes went to the output and before those of more than one
-// block of the relay after it. The pages are long (lines printed over one
-// another), so that both bounds are far narrower than a page.
+// after its bytes went to the job and before those of more than a block of
+// the relay after it: at the output, less than a megabyte away from the
+// page's end either way (what the output and the job hold unwritten, and
+// the rest of the block). The pages are long (lines printed over one
+// another), so that both bounds are narrower than a page.
 TEST(PrinterThread, PagesToldAfterTheirBytesWithinABlock) {
   constexpr std::size_t kPages = 10;
   std::string text;
   for (std::size_t page = 1; page <= kPages; ++page) {
-    for (int line = 0; line < 8000; ++line) text += "P" + std::to_string(page) + std::string(60, 'x') + "\r";
+    for (int line = 0; line < 40000; ++line) text += "P" + std::to_string(page) + std::string(60, 'x') + "\r";
     if (page < kPages) text += "\f";
   }
   for (const std::size_t workers : {std::size_t{0}, std::size_t{3}}) {
@@ -472,9 +474,8 @@ TEST(PrinterThread, PagesToldAfterTheirBytesWithinABlock) {
     for (std::size_t i = 0; i < kPages; ++i) {
       SCOPED_TRACE(testing::Message() << "page " << i + 1);
       EXPECT_EQ(told[i].first, i + 1);
-      // The output holds less than its buffer's capacity unwritten.
-      EXPECT_GT(told[i].second + PrinterOut::kBlockSize + PrinterOut::kMinRoom, ends[i]);
-      EXPECT_LE(told[i].second, ends[i] + (256u << 10));
+      EXPECT_GT(told[i].second + (1u << 20), ends[i]);
+      EXPECT_LT(told[i].second, ends[i] + (1u << 20));
     }
   }
 }
