@@ -25,6 +25,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "base/ring_reader.h"
 #include "glyphs/font_characters.h"
 #include "setup/paper_names.h"
 #include "text/encoding.h"
@@ -431,7 +432,6 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   const int read_error = text_job.read(in);
   if (read_error != 0)
     std::fprintf(err, "ERROR: Unable to read the print file: %s\n", std::strerror(read_error));
-  file.reset();
   const int status = text_job.finish(read_error);
   page_lines.flush();
   if (text_job.refused()) {
@@ -449,6 +449,12 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
                  font->problem().c_str());
   }
   report_counts(text_job.counts(), job.gaiji, err);
+  // Past the last page chosen the job takes no more of the text. The rest
+  // of a pipe is still read, for nothing, once the output is closed and
+  // the messages are out, so that the program writing it (a filter before
+  // this one) is not cut off by a broken pipe.
+  if (read_error == 0 && text_job.past_last_page() && !is_regular_file(in) && fileno(in) >= 0)
+    read_descriptor_blocks(fileno(in), [](std::span<const std::uint8_t>) { return true; });
   return status;
 }
 

@@ -161,6 +161,9 @@ class TextConverter {
   std::size_t pages() const { return printed_pages_; }
   // The text goes on in chunks that workers take: read_chunks() reads it.
   bool takes_chunks() const { return chunks_ != nullptr; }
+  // The text is past the last page chosen: the rest is taken for nothing,
+  // and read_chunks() reads no more of it.
+  bool past_last_page() const { return past_last_; }
 
  private:
   static constexpr std::size_t kBlock = 16 * 1024;       // characters decoded at a time

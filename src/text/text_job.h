@@ -105,6 +105,9 @@ class TextJob {
   std::optional<Encoding> encoding() const { return converter_.encoding(); }
   const TextCounts& counts() const { return converter_.counts(); }
   std::size_t pages() const { return converter_.pages(); }
+  // The text is past the last page chosen: read() may have stopped before
+  // the end of its stream.
+  bool past_last_page() const { return converter_.past_last_page(); }
 
  private:
   class Printer;

@@ -287,6 +287,19 @@ TEST_F(WithPpd, PageRangesLeaveOnlyTheChosenPages) {
   EXPECT_EQ(r.err.substr(0, 20), "PAGE: 1 1\nPAGE: 2 1\n");
 }
 
+// Past the last page chosen the rest of a pipe is still read: the program
+// that writes it is not cut off by a broken pipe, though the workers read
+// the text ahead in chunks.
+TEST_F(WithPpd, PageRangesReadAPipeToItsEnd) {
+  const std::string sample_text = sample("sample.utf8.txt");
+  std::string text;
+  while (text.size() < (8u << 20)) text += sample_text;
+  const auto r = filter("1", "page-ranges=1", "", text);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.input_written, text.size());
+  EXPECT_EQ(r.err.substr(0, 11), "PAGE: 1 1\nI") << r.err.substr(0, 200);
+}
+
 // An empty print file, or one with nothing to print, prints nothing.
 TEST_F(WithPpd, EmptyPrintFilePrintsNothing) {
   for (const char* text : {"", "\n\n\f", "\xEF\xBB\xBF"}) {

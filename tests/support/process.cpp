@@ -133,6 +133,7 @@ Result run(const Run& r) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.input_written = written;
   return result;
 }
 

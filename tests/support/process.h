@@ -35,6 +35,7 @@ struct Result {
   std::string out;
   std::string err;
   int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::size_t input_written = 0;  // bytes of Run::input that went into the pipe
 };
 
 // Path of the executable under test: $KANAPRINT, or the one this build made.
