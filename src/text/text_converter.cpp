@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <condition_variable>
@@ -34,6 +35,7 @@
 
 #include "base/bytes.h"
 #include "base/ring_reader.h"
+#include "base/watch.h"
 #include "printer/page_layout.h"
 #include "text/detect.h"
 #include "text/plain.h"
@@ -258,7 +260,7 @@ class TextConverter::Chunks {
     std::size_t count = 0;  // runs found
     Trace trace;
     bool converted = false;  // by a worker alone, into `trace`
-    bool scanned = false;    // by a worker; under the lock
+    std::atomic<bool> scanned{false};  // by a worker; written under the lock
     bool held = false;       // the output may refer to the text of `trace`
     std::uint8_t* text() const { return buffer.get() + at; }
   };
@@ -364,12 +366,20 @@ class TextConverter::Chunks {
   // took it yet; release() gives it back.
   Slot& take_back() {
     Slot& s = slot(taken_);
+    // A chunk a worker is at is watched for awhile before the converter
+    // sleeps for it: the sleep and the wake would cost each of them a
+    // system call, and the converter's thread a wake later than the chunk.
+    const auto scanned = [&s] { return s.scanned.load(std::memory_order_acquire); };
+    if (scanned()) return s;
     std::unique_lock lock(mutex_);
     if (next_scan_ == taken_) {
       ++next_scan_;
       return s;
     }
-    scanned_.wait(lock, [&s] { return s.scanned; });
+    lock.unlock();
+    if (watch_awhile(scanned)) return s;
+    lock.lock();
+    scanned_.wait(lock, scanned);
     return s;
   }
   // The chunk taken back is done with; `held`: the output may still refer
@@ -385,7 +395,7 @@ class TextConverter::Chunks {
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
-      s.scanned = false;
+      s.scanned.store(false, std::memory_order_relaxed);
       released_ = freed_;
       wake = reader_waits_;
     }
@@ -589,7 +599,7 @@ class TextConverter::Chunks {
       _mm_sfence();
       {
         const std::lock_guard lock(mutex_);
-        s->scanned = true;
+        s->scanned.store(true, std::memory_order_release);
       }
       scanned_.notify_one();
     }
@@ -863,9 +873,10 @@ void TextConverter::take_chunk() {
   const Chunks::Slot& s = chunks.take_back();
   const std::span<const std::uint8_t> text{s.text(), s.size};
   bool held = false;
-  if (s.scanned && s.converted && adopt(s.trace, chunks.hold())) {
+  const bool scanned = s.scanned.load(std::memory_order_relaxed);
+  if (scanned && s.converted && adopt(s.trace, chunks.hold())) {
     held = true;
-  } else if (s.scanned && decoder_->between_characters()) {
+  } else if (scanned && decoder_->between_characters()) {
     Stored stored = chunks.stored(s);
     decode_bytes(text, &stored);
   } else {
