@@ -453,7 +453,7 @@ int run_cups_filter(int argc, char* const* argv, const char* ppd_path, std::FILE
   // of a pipe is still read, for nothing, once the output is closed and
   // the messages are out, so that the program writing it (a filter before
   // this one) is not cut off by a broken pipe.
-  if (read_error == 0 && text_job.past_last_page() && !is_regular_file(in) && fileno(in) >= 0)
+  if (text_job.left_unread() && !is_regular_file(in))
     read_descriptor_blocks(fileno(in), [](std::span<const std::uint8_t>) { return true; });
   return status;
 }

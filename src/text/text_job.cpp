@@ -516,6 +516,13 @@ bool TextJob::feed(std::span<const std::uint8_t> bytes) {
 // other stream is read through its descriptor, which nothing reads ahead.
 int TextJob::read(std::FILE* in) {
   const auto feed_block = [this](std::span<const std::uint8_t> block) { return feed(block); };
+  // Only read_chunks() stops before the end of the text past its last page
+  // chosen; every other reading takes the rest for nothing.
+  const auto read_chunks = [&] {
+    const std::optional<int> read = converter_.read_chunks(in);
+    left_unread_ = read && *read == 0 && converter_.past_last_page();
+    return read;
+  };
   if (!is_regular_file(in)) {
     const int fd = fileno(in);
     if (fd < 0) return read_blocks(in, feed_block, kTextReadRing);
@@ -523,7 +530,7 @@ int TextJob::read(std::FILE* in) {
     const int error = read_descriptor_blocks(
         fd, [this](std::span<const std::uint8_t> block) { return feed(block) && !converter_.takes_chunks(); });
     if (error != 0 || !converter_.takes_chunks() || (relay_ && relay_->stopped())) return error;
-    if (const std::optional<int> read = converter_.read_chunks(in)) return *read;
+    if (const std::optional<int> read = read_chunks()) return *read;
     return read_descriptor_blocks(fd, feed_block);
   }
   const off_t start = ftello(in);
@@ -539,7 +546,7 @@ int TextJob::read(std::FILE* in) {
       kTextReadRing);
   if (error != 0 || !converter_.takes_chunks() || (relay_ && relay_->stopped())) return error;
   if (fseeko(in, start + fed, SEEK_SET) != 0) return errno != 0 ? errno : EIO;
-  if (const std::optional<int> read = converter_.read_chunks(in)) return *read;
+  if (const std::optional<int> read = read_chunks()) return *read;
   return read_blocks(in, feed_block, kTextReadRing);
 }
 

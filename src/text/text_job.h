@@ -105,9 +105,9 @@ class TextJob {
   std::optional<Encoding> encoding() const { return converter_.encoding(); }
   const TextCounts& counts() const { return converter_.counts(); }
   std::size_t pages() const { return converter_.pages(); }
-  // The text is past the last page chosen: read() may have stopped before
-  // the end of its stream.
-  bool past_last_page() const { return converter_.past_last_page(); }
+  // read() stopped before the end of its stream, the text being past the
+  // last page chosen: the rest of the stream is unread.
+  bool left_unread() const { return left_unread_; }
 
  private:
   class Printer;
@@ -116,6 +116,7 @@ class TextJob {
   std::unique_ptr<Relay> relay_;  // the printer side's thread; joined before printer_ goes
   std::vector<std::uint8_t> prologue_;
   TextConverter converter_;
+  bool left_unread_ = false;
 };
 
 }  // namespace kanaprint::text
