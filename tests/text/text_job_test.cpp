@@ -215,6 +215,11 @@ TEST(PrinterThread, FailingOutputStopsTheJob) {
   }
 }
 
+// The pages' callback of a job whose printer side fails at page 3.
+void throw_at_page_3(std::size_t page, int) {
+  if (page == 3) throw std::runtime_error("page 3");
+}
+
 // What the printer side throws (here the pages' callback) comes out of
 // finish(), its thread joined; a job that goes without finish() joins it
 // too, the blocks still to come dropped.
@@ -226,12 +231,7 @@ TEST(PrinterThread, ExceptionsAndAnUnfinishedJobJoinTheThread) {
   MemoryFile err;
   {
     PrinterOut out(append_to(bytes));
-    TextJob job(
-        s, out,
-        [](std::size_t page, int) {
-          if (page == 3) throw std::runtime_error("page 3");
-        },
-        "kanaprint", "", err.get());
+    TextJob job(s, out, throw_at_page_3, "kanaprint", "", err.get());
     for (std::size_t at = 0; at < all.size() && job.feed(all.subspan(at, std::min<std::size_t>(65536, all.size() - at)));)
       at += 65536;
     EXPECT_THROW(job.finish(), std::runtime_error);
@@ -674,12 +674,7 @@ TEST(Workers, AFailedReadOrAThrowEndsTheReading) {
   std::string bytes;
   MemoryFile err;
   PrinterOut out(append_to(bytes));
-  TextJob job(
-      s, out,
-      [](std::size_t page, int) {
-        if (page == 3) throw std::runtime_error("page 3");
-      },
-      "kanaprint", "", err.get());
+  TextJob job(s, out, throw_at_page_3, "kanaprint", "", err.get());
   EXPECT_THROW(job.read(again.get()), std::runtime_error);
 }
 
